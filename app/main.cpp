@@ -1,8 +1,8 @@
 // Entry point: the application object creates Form1 and runs the loop until it closes.
 
 #include "Application.h"
+#include "SystemClock.h"
 #include "UntQuorvel.h"
-#include "clock/SystemClock.h"
 
 #include <QApplication>
 

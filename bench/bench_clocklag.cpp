@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     const int ticks = argc >= 2 ? std::max(3, atoi(argv[1])) : kDefaultTicks;
 
     TFakeSystemClock::TLog log;
-    const QString closed = QStringLiteral("127.0.0.1:%1").arg(ScriptedTimeServer::unusedPort());
+    const QString closed = QStringLiteral("127.0.0.1:%1").arg(TScriptedTimeServer::UnusedPort());
     TForm1 form(std::make_unique<TFakeSystemClock>(log), QStringList{closed});
     form.show();
 

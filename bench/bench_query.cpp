@@ -5,10 +5,10 @@
 #include "LoopbackAddress.h"
 #include "NMTime.h"
 #include "ScriptedTimeServer.h"
+#include "ToolPath.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -25,16 +25,16 @@ extern char **environ;
 
 namespace {
 
-constexpr int Queries = 200;
-constexpr int RdateRuns = 50;
-constexpr int RefusedRuns = 50;
-constexpr int WarmUps = 5;
-constexpr int BenchTimeOutMs = 2000;
-constexpr double TargetRatio = 1.5;
-constexpr double RefusedTargetMs = 50.0;
-constexpr qsizetype AnswerBytes = 4;
+constexpr int kQueries = 200;
+constexpr int kRdateRuns = 50;
+constexpr int kRefusedRuns = 50;
+constexpr int kWarmUps = 5;
+constexpr int kBenchTimeOutMs = 2000;
+constexpr double kTargetRatio = 1.5;
+constexpr double kRefusedTargetMs = 50.0;
+constexpr qsizetype kAnswerBytes = 4;
 
-struct Timing
+struct TTiming
 {
     std::vector<double> ms;
     int failures = 0;
@@ -51,7 +51,7 @@ struct Timing
 };
 
 // Runs once and adds the wall time; false counts as a failure.
-void timeOnce(Timing &timing, const std::function<bool()> &run)
+void TimeOnce(TTiming &timing, const std::function<bool()> &run)
 {
     QElapsedTimer clock;
     clock.start();
@@ -62,31 +62,31 @@ void timeOnce(Timing &timing, const std::function<bool()> &run)
 }
 
 // The same exchange with nothing but blocking calls: connect, read four bytes, close.
-bool blockingQuery(quint16 port, quint32 &value)
+bool BlockingQuery(quint16 port, quint32 &value)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     const sockaddr_in address = LoopbackAddress(port);
-    unsigned char answer[AnswerBytes];
+    unsigned char answer[kAnswerBytes];
     qsizetype got = 0;
     if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
-        while (got < AnswerBytes) {
-            const ssize_t n = ::recv(fd, answer + got, AnswerBytes - got, 0);
+        while (got < kAnswerBytes) {
+            const ssize_t n = ::recv(fd, answer + got, kAnswerBytes - got, 0);
             if (n <= 0)
                 break;
             got += n;
         }
     }
     ::close(fd);
-    if (got < AnswerBytes)
+    if (got < kAnswerBytes)
         return false;
     value = quint32(answer[0]) << 24 | quint32(answer[1]) << 16 | quint32(answer[2]) << 8 |
             quint32(answer[3]);
     return true;
 }
 
-bool tnmQuery(TNMTime &client, quint32 &value)
+bool TnmQuery(TNMTime &client, quint32 &value)
 {
     try {
         value = client.TimeInt();
@@ -97,7 +97,7 @@ bool tnmQuery(TNMTime &client, quint32 &value)
 }
 
 // rdate -p only prints; its output goes to /dev/null.
-bool runRdate(const QByteArray &path, quint16 port)
+bool RunRdate(const QByteArray &path, quint16 port)
 {
     const QByteArray portText = QByteArray::number(port);
     char *argv[] = {const_cast<char *>(path.constData()),
@@ -117,7 +117,7 @@ bool runRdate(const QByteArray &path, quint16 port)
            WEXITSTATUS(status) == 0;
 }
 
-void printRow(const char *name, const Timing &timing, const Timing *baseline)
+void PrintRow(const char *name, const TTiming &timing, const TTiming *baseline)
 {
     std::printf("%-34s %5zu %9.3f %9.3f %6d", name, timing.ms.size(), timing.median(),
                 timing.percentile(0.9), timing.failures);
@@ -131,71 +131,68 @@ void printRow(const char *name, const Timing &timing, const Timing *baseline)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    ScriptedTimeServer server;
-    if (!server.isListening()) {
+    TScriptedTimeServer server;
+    if (!server.IsListening()) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
         return 1;
     }
 
     TNMTime client;
     client.Host = QStringLiteral("127.0.0.1");
-    client.Port = server.port();
-    client.TimeOut = BenchTimeOutMs;
+    client.Port = server.Port();
+    client.TimeOut = kBenchTimeOutMs;
 
     quint32 viaClient = 0;
     quint32 viaBlocking = 0;
-    for (int i = 0; i < WarmUps; ++i) {
-        tnmQuery(client, viaClient);
-        blockingQuery(server.port(), viaBlocking);
+    for (int i = 0; i < kWarmUps; ++i) {
+        TnmQuery(client, viaClient);
+        BlockingQuery(server.Port(), viaBlocking);
     }
 
     // Interleaved, so drift in the machine's load hits both alike.
-    Timing tnm;
-    Timing blocking;
-    for (int i = 0; i < Queries; ++i) {
-        timeOnce(tnm, [&] { return tnmQuery(client, viaClient); });
-        timeOnce(blocking, [&] { return blockingQuery(server.port(), viaBlocking); });
+    TTiming tnm;
+    TTiming blocking;
+    for (int i = 0; i < kQueries; ++i) {
+        TimeOnce(tnm, [&] { return TnmQuery(client, viaClient); });
+        TimeOnce(blocking, [&] { return BlockingQuery(server.Port(), viaBlocking); });
     }
 
-    Timing rdate;
-    QString rdatePath = QStandardPaths::findExecutable(QStringLiteral("rdate"));
-    if (rdatePath.isEmpty())
-        rdatePath = QStandardPaths::findExecutable(
-            QStringLiteral("rdate"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+    TTiming rdate;
+    const QString rdatePath = FindTool(QStringLiteral("rdate"));
     if (!rdatePath.isEmpty()) {
         const QByteArray path = rdatePath.toLocal8Bit();
-        for (int i = 0; i < RdateRuns; ++i)
-            timeOnce(rdate, [&] { return runRdate(path, server.port()); });
+        for (int i = 0; i < kRdateRuns; ++i)
+            TimeOnce(rdate, [&] { return RunRdate(path, server.Port()); });
     }
 
     TNMTime refusedClient;
     refusedClient.Host = QStringLiteral("127.0.0.1");
-    refusedClient.Port = ScriptedTimeServer::unusedPort();
-    refusedClient.TimeOut = BenchTimeOutMs;
-    Timing refused;
-    for (int i = 0; i < RefusedRuns; ++i)
-        timeOnce(refused, [&] {
+    refusedClient.Port = TScriptedTimeServer::UnusedPort();
+    refusedClient.TimeOut = kBenchTimeOutMs;
+    TTiming refused;
+    for (int i = 0; i < kRefusedRuns; ++i)
+        TimeOnce(refused, [&] {
             quint32 ignored = 0;
-            return !tnmQuery(refusedClient, ignored); // here a failure is the success
+            return !TnmQuery(refusedClient, ignored); // here a failure is the success
         });
 
-    std::printf("time query on 127.0.0.1:%u, server connections %d\n", unsigned(server.port()),
-                server.connections());
+    std::printf("time query on 127.0.0.1:%u, server Connections %d\n", unsigned(server.Port()),
+                server.Connections());
     std::printf("%-34s %5s %9s %9s %6s   %s\n", "", "runs", "median ms", "p90 ms", "failed",
                 "vs blocking");
-    printRow("blocking POSIX client", blocking, nullptr);
-    printRow("TNMTime::TimeInt", tnm, &blocking);
+    PrintRow("blocking POSIX client", blocking, nullptr);
+    PrintRow("TNMTime::TimeInt", tnm, &blocking);
     if (rdate.ms.empty())
         std::printf("%-34s not installed\n", "rdate -p (whole process)");
     else
-        printRow("rdate -p (whole process)", rdate, &blocking);
-    printRow("TNMTime, refused port (to fail)", refused, nullptr);
+        PrintRow("rdate -p (whole process)", rdate, &blocking);
+    PrintRow("TNMTime, refused port (to fail)", refused, nullptr);
 
     const double ratio = tnm.median() / blocking.median();
-    std::printf("\nTNMTime / blocking median ratio %.2f (aim <= %.1f): %s\n", ratio, TargetRatio,
-                ratio <= TargetRatio ? "ok" : "above aim");
+    std::printf("\nTNMTime / blocking median ratio %.2f (aim <= %.1f): %s\n", ratio, kTargetRatio,
+                ratio <= kTargetRatio ? "ok" : "above aim");
     std::printf("refused port median %.3f ms (aim < %.0f ms): %s\n", refused.median(),
-                RefusedTargetMs, refused.median() < RefusedTargetMs ? "ok" : "above aim");
+                kRefusedTargetMs, refused.median() < kRefusedTargetMs ? "ok" : "above aim");
     std::printf("answers agree: %s\n",
                 std::abs(qint64(viaBlocking) - qint64(viaClient)) <= 1 ? "yes" : "no");
     return tnm.failures + blocking.failures + refused.failures == 0 ? 0 : 1;

@@ -91,9 +91,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    ScriptedTimeServer server;
-    const QString answering = QStringLiteral("127.0.0.1:%1").arg(server.port());
-    const QString closed = QStringLiteral("127.0.0.1:%1").arg(ScriptedTimeServer::unusedPort());
+    TScriptedTimeServer server;
+    const QString answering = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+    const QString closed = QStringLiteral("127.0.0.1:%1").arg(TScriptedTimeServer::UnusedPort());
     const QString self = QCoreApplication::applicationFilePath();
 
     struct Case

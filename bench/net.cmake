@@ -1,2 +1,2 @@
 # benchmarks: net
-quorvel_add_bench(bench_query LIBS quorvel_testsupport)
+quorvel_add_bench(bench_query LIBS quorvel_net)

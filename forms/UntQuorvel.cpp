@@ -3,14 +3,15 @@
 #include "ClockTimer.h"
 #include "DesignLoader.h"
 #include "DisplayForm.h"
+#include "Exception.h"
 #include "Guarded.h"
 #include "MainIcon.h"
 #include "NMTime.h"
 #include "ServerTime.h"
 #include "StatusBar.h"
+#include "SystemClock.h"
 #include "Texts.h"
 #include "UntQuorvelDesign.h"
-#include "clock/SystemClock.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -119,7 +120,7 @@ void TForm1::LoadDesign(const QStringList &hostPresets)
     NMTime1 = new TNMTime(this);
     NMTime1->setObjectName(QStringLiteral("NMTime1"));
     NMTime1->Host = hostPresets.value(0);
-    NMTime1->Port = TNMTime::TimePort;
+    NMTime1->Port = TNMTime::kTimePort;
     NMTime1->TimeOut = kQueryTimeOutMs;
     NMTime1->ReportLevel = 0;
     ConnectHandler(NMTime1, &TNMTime::OnConnect, this, &TForm1::NMTime1Connect);
@@ -199,9 +200,10 @@ void TForm1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TForm1::ShowStatus(const char *text)
+void TForm1::ShowStatus(const char *text, const QString &cause)
 {
     sbStatus->SetSimpleText(QString::fromUtf8(text));
+    sbStatus->SetCause(cause);
 }
 
 QString TForm1::DisplayForm(quorvel::TDateTime value) const
@@ -216,8 +218,13 @@ bool TForm1::GetNTPTime(quint16 &Year, quint16 &Month, quint16 &Day, quint16 &Ho
         NMTime1->Host = cmbHostName->currentText();
         const quint32 seconds = NMTime1->TimeInt();
         FNTPSeconds = seconds;
+    } catch (const Exception &error) {
+        // The status line shows only the outcome; the cause goes beside it.
+        FQueryFailure = error.Message();
+        NMTime1->Disconnect();
+        return false;
     } catch (...) {
-        // Whatever went wrong, the user learns only the outcome, from the status line.
+        FQueryFailure = QString::fromUtf8(texts::kUnknownCause);
         NMTime1->Disconnect();
         return false;
     }
@@ -245,7 +252,7 @@ bool TForm1::RefreshNTPTime()
 {
     quint16 year, month, day, hour, min, sec;
     if (!GetNTPTime(year, month, day, hour, min, sec)) {
-        ShowStatus(texts::kReadFailed);
+        ShowStatus(texts::kReadFailed, FQueryFailure);
         return false;
     }
     FNTPDateTime = GetNTPDateTime();
@@ -259,13 +266,16 @@ bool TForm1::SetSystemDateTime()
 {
     quint16 year, month, day, hour, min, sec;
     if (!GetNTPTime(year, month, day, hour, min, sec)) {
-        ShowStatus(texts::kSetFailed);
+        ShowStatus(texts::kSetFailed, FQueryFailure);
         return false;
     }
     FNTPDateTime = GetNTPDateTime();
     const TSystemTime record{year, month, 0, day, hour, min, sec, 0};
-    if (!FSystemClock || !FSystemClock->SetSystemTime(record)) {
-        ShowStatus(texts::kSetFailed);
+    const TClockResult result = FSystemClock
+                                    ? FSystemClock->SetSystemTime(record)
+                                    : TClockResult::Failure(QString::fromUtf8(texts::kNoClock));
+    if (!result.Ok) {
+        ShowStatus(texts::kSetFailed, result.Cause);
         return false;
     }
     ShowStatus(texts::kSetOk);

@@ -77,7 +77,9 @@ private:
     class TCommandGuard;
 
     void LoadDesign(const QStringList &hostPresets);
-    void ShowStatus(const char *text);
+    // A status message with the cause of a failure beside it; a new message always
+    // replaces the cause, so a success leaves none.
+    void ShowStatus(const char *text, const QString &cause = {});
     QString DisplayForm(quorvel::TDateTime value) const;
 
     bool GetNTPTime(quint16 &Year, quint16 &Month, quint16 &Day, quint16 &Hour, quint16 &Min,
@@ -94,4 +96,5 @@ private:
     TFormatSettings FFormatSettings;
     bool FCommandRunning = false;
     bool FCloseRequested = false;
+    QString FQueryFailure; // why the last failed query failed
 };

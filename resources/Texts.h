@@ -23,4 +23,8 @@ inline constexpr char kReadOk[] = "ＮＴＰから情報を取得しました。
 inline constexpr char kReadFailed[] = "ＮＴＰとの処理が異常終了しました。";
 inline constexpr char kSetOk[] = "システム時間設定が正常に終了しました。";
 inline constexpr char kSetFailed[] = "システム時間設定が異常に終了しました。";
+
+// Causes the window itself names; the time client and the clock name their own.
+inline constexpr char kUnknownCause[] = "原因の分からないエラーが起きました。";
+inline constexpr char kNoClock[] = "このシステムでは時計を設定できません。";
 } // namespace texts

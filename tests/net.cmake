@@ -4,5 +4,5 @@ target_sources(quorvel_testsupport PRIVATE
     support/ScriptedTimeServer.h support/ScriptedTimeServer.cpp
     support/XinetdTimeService.h support/XinetdTimeService.cpp
 )
-quorvel_add_test(tst_nmtime)
-quorvel_add_test(tst_timepeers)
+quorvel_add_test(tst_nmtime LIBS quorvel_net)
+quorvel_add_test(tst_timepeers LIBS quorvel_net)

@@ -2,16 +2,16 @@
 // to a stand-in on a private bus, and the direct backend only runs in a process
 // that provably lacks CAP_SYS_TIME.
 
+#include "PosixClock.h"
+#include "SystemClock.h"
+#include "TimedateClock.h"
 #include "TimedateStandIn.h"
-#include "clock/PosixClock.h"
-#include "clock/SystemClock.h"
-#include "clock/TimedateClock.h"
+#include "ToolPath.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <linux/capability.h>
@@ -21,16 +21,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr TSystemTime CKnownRecord{2002, 10, 3, 9, 16, 19, 44, 0};
-constexpr qlonglong CKnownUsec = 1034180384000000;
+constexpr TSystemTime kKnownRecord{2002, 10, 3, 9, 16, 19, 44, 0};
+constexpr qlonglong kKnownUsec = 1034180384000000;
 
 // A silent stand-in must outlast this, a normal answer must not come near it.
-constexpr std::chrono::milliseconds CShortTimeout = 300ms;
-constexpr std::chrono::milliseconds CQuitDelay = 100ms;
-constexpr std::chrono::milliseconds CChildTimeout = 30s;
+constexpr std::chrono::milliseconds kShortTimeout = 300ms;
+constexpr std::chrono::milliseconds kQuitDelay = 100ms;
+constexpr std::chrono::milliseconds kChildTimeout = 30s;
 
 // Set in the child that repeats a test without CAP_SYS_TIME.
-constexpr char CUnprivilegedChild[] = "QUORVEL_TST_CLOCK_UNPRIVILEGED";
+constexpr char kUnprivilegedChild[] = "QUORVEL_TST_CLOCK_UNPRIVILEGED";
 
 // Read from /proc rather than through the code under test, so a fault in
 // HasClockPrivilege() cannot let a test reach the real clock. Unreadable
@@ -51,6 +51,32 @@ bool ProcShowsClockPrivilege()
     }
     return true;
 }
+
+// A whole second a few days after the build day: a time every backend may be asked for.
+TClockInstant SettableInstant()
+{
+    using namespace std::chrono;
+    return ClockFloor() + days{3} + hours{7} + minutes{5} + seconds{9};
+}
+
+TSystemTime RecordOf(TClockInstant instant)
+{
+    using namespace std::chrono;
+    const sys_days date = floor<days>(instant);
+    const year_month_day ymd{date};
+    const hh_mm_ss<seconds> time{floor<seconds>(instant - date)};
+    return {static_cast<std::uint16_t>(int(ymd.year())),
+            static_cast<std::uint16_t>(unsigned(ymd.month())),
+            0,
+            static_cast<std::uint16_t>(unsigned(ymd.day())),
+            static_cast<std::uint16_t>(time.hours().count()),
+            static_cast<std::uint16_t>(time.minutes().count()),
+            static_cast<std::uint16_t>(time.seconds().count()),
+            0};
+}
+
+const TSystemTime kSettableRecord = RecordOf(SettableInstant());
+const qlonglong kSettableUsec = SettableInstant().time_since_epoch().count();
 
 bool MayHoldClockPrivilege()
 {
@@ -74,12 +100,12 @@ enum class TUnreachable
 };
 Q_DECLARE_METATYPE(TUnreachable)
 
-class TestClock : public QObject
+class tst_Clock : public QObject
 {
     Q_OBJECT
 
 public:
-    TestClock()
+    tst_Clock()
     {
         // Until the private bus is up, Qt's system bus leads nowhere.
         qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/quorvel-no-bus");
@@ -116,7 +142,7 @@ private:
     TTimedateStandIn FStandIn;
 };
 
-void TestClock::initTestCase()
+void tst_Clock::initTestCase()
 {
     const QString error = FBus.Start();
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -129,31 +155,31 @@ void TestClock::initTestCase()
     QVERIFY(FStandIn.Publish(FServer));
 }
 
-void TestClock::init()
+void tst_Clock::init()
 {
     FStandIn.Reset();
-    if (!FServer.interface()->isServiceRegistered(TTimedateStandIn::CService))
-        QVERIFY(FServer.registerService(TTimedateStandIn::CService));
+    if (!FServer.interface()->isServiceRegistered(TTimedateStandIn::kService))
+        QVERIFY(FServer.registerService(TTimedateStandIn::kService));
 }
 
-void TestClock::cleanupTestCase()
+void tst_Clock::cleanupTestCase()
 {
     FClient = QDBusConnection(QString());
     FServer = QDBusConnection(QString());
     FBus.Stop();
 }
 
-void TestClock::recordToInstant_data()
+void tst_Clock::recordToInstant_data()
 {
     QTest::addColumn<TSystemTime>("record");
     QTest::addColumn<qlonglong>("usec");
 
     QTest::newRow("unix epoch") << TSystemTime{1970, 1, 4, 1, 0, 0, 0, 0} << 0LL;
-    QTest::newRow("known record") << CKnownRecord << CKnownUsec;
+    QTest::newRow("known record") << kKnownRecord << kKnownUsec;
     QTest::newRow("milliseconds honoured")
-        << TSystemTime{2002, 10, 3, 9, 16, 19, 44, 250} << CKnownUsec + 250'000;
+        << TSystemTime{2002, 10, 3, 9, 16, 19, 44, 250} << kKnownUsec + 250'000;
     QTest::newRow("day of week ignored")
-        << TSystemTime{2002, 10, 6, 9, 16, 19, 44, 0} << CKnownUsec;
+        << TSystemTime{2002, 10, 6, 9, 16, 19, 44, 0} << kKnownUsec;
     QTest::newRow("leap day 2000") << TSystemTime{2000, 2, 2, 29, 12, 0, 0, 0} << 951825600000000LL;
     QTest::newRow("past 32-bit time_t")
         << TSystemTime{2038, 1, 2, 19, 3, 14, 8, 0} << 2147483648000000LL;
@@ -164,7 +190,7 @@ void TestClock::recordToInstant_data()
         << TSystemTime{30827, 12, 0, 31, 23, 59, 59, 999} << 910670515199999000LL;
 }
 
-void TestClock::recordToInstant()
+void tst_Clock::recordToInstant()
 {
     QFETCH(TSystemTime, record);
     QFETCH(qlonglong, usec);
@@ -174,7 +200,7 @@ void TestClock::recordToInstant()
     QCOMPARE(static_cast<qlonglong>(instant->time_since_epoch().count()), usec);
 }
 
-void TestClock::invalidRecordIsNeverSent_data()
+void tst_Clock::invalidRecordIsNeverSent_data()
 {
     QTest::addColumn<TSystemTime>("record");
 
@@ -192,33 +218,33 @@ void TestClock::invalidRecordIsNeverSent_data()
     QTest::newRow("year before 1601") << TSystemTime{1600, 12, 0, 31, 23, 59, 59, 0};
     QTest::newRow("year after 30827") << TSystemTime{30828, 1, 0, 1, 0, 0, 0, 0};
     QTest::newRow("all zero") << TSystemTime{};
+    QTest::newRow("valid, but before the build day") << kKnownRecord;
 }
 
-void TestClock::invalidRecordIsNeverSent()
+void tst_Clock::invalidRecordIsNeverSent()
 {
     QFETCH(TSystemTime, record);
 
-    QVERIFY(!SystemTimeToInstant(record).has_value());
     TTimedateClock clock(FClient);
-    QVERIFY(!clock.SetSystemTime(record));
+    QVERIFY(!clock.SetSystemTime(record).Ok);
     QVERIFY(FStandIn.Calls.isEmpty());
 }
 
-void TestClock::timedateSendsInstantInMicroseconds()
+void tst_Clock::timedateSendsInstantInMicroseconds()
 {
     TTimedateClock clock(FClient);
     QCOMPARE(clock.BackendName(), QStringLiteral("timedate1"));
-    QVERIFY(clock.SetSystemTime(CKnownRecord));
+    QVERIFY(clock.SetSystemTime(kSettableRecord).Ok);
 
     QCOMPARE(FStandIn.Calls.size(), 1);
     const TTimedateStandIn::TCall &call = FStandIn.Calls.front();
-    QCOMPARE(call.UsecUtc, CKnownUsec);
+    QCOMPARE(call.UsecUtc, kSettableUsec);
     QCOMPARE(call.Relative, false);
     QCOMPARE(call.Interactive, true);
     QCOMPARE(call.InteractiveAuthorizationAllowed, true);
 }
 
-void TestClock::timedateRefusal_data()
+void tst_Clock::timedateRefusal_data()
 {
     QTest::addColumn<QString>("errorName");
 
@@ -230,18 +256,18 @@ void TestClock::timedateRefusal_data()
     QTest::newRow("unknown error") << QStringLiteral("org.example.Quorvel.Error.Unexpected");
 }
 
-void TestClock::timedateRefusal()
+void tst_Clock::timedateRefusal()
 {
     QFETCH(QString, errorName);
 
     FStandIn.ErrorName = errorName;
     TTimedateClock clock(FClient);
-    QVERIFY(!clock.SetSystemTime(CKnownRecord));
+    QVERIFY(!clock.SetSystemTime(kSettableRecord).Ok);
     // The refusal came from the service, not from failing to reach it.
     QCOMPARE(FStandIn.Calls.size(), 1);
 }
 
-void TestClock::timedateUnreachable_data()
+void tst_Clock::timedateUnreachable_data()
 {
     QTest::addColumn<TUnreachable>("scenario");
 
@@ -250,14 +276,14 @@ void TestClock::timedateUnreachable_data()
     QTest::newRow("no answer in time") << TUnreachable::NoAnswer;
 }
 
-void TestClock::timedateUnreachable()
+void tst_Clock::timedateUnreachable()
 {
     QFETCH(TUnreachable, scenario);
 
     QDBusConnection bus = FClient;
     switch (scenario) {
     case TUnreachable::NobodyOwnsName:
-        QVERIFY(FServer.unregisterService(TTimedateStandIn::CService));
+        QVERIFY(FServer.unregisterService(TTimedateStandIn::kService));
         break;
     case TUnreachable::NoBus:
         bus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/quorvel-no-bus"),
@@ -269,21 +295,21 @@ void TestClock::timedateUnreachable()
         break;
     }
 
-    TTimedateClock clock(bus, CShortTimeout);
-    QVERIFY(!clock.SetSystemTime(CKnownRecord));
+    TTimedateClock clock(bus, kShortTimeout);
+    QVERIFY(!clock.SetSystemTime(kSettableRecord).Ok);
 
     if (scenario == TUnreachable::NoBus)
         QDBusConnection::disconnectFromBus(QStringLiteral("quorvel-nobus"));
 }
 
-void TestClock::timedateGivesUpWhenApplicationQuits()
+void tst_Clock::timedateGivesUpWhenApplicationQuits()
 {
     // The user's password prompt is still open when the application quits.
     FStandIn.Silent = true;
     TTimedateClock clock(FClient);
     std::optional<bool> result;
-    QTimer::singleShot(0, this, [&] { result = clock.SetSystemTime(CKnownRecord); });
-    QTimer::singleShot(CQuitDelay, qApp, &QCoreApplication::quit);
+    QTimer::singleShot(0, this, [&] { result = clock.SetSystemTime(kSettableRecord).Ok; });
+    QTimer::singleShot(kQuitDelay, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
 
     QVERIFY(result.has_value());
@@ -291,12 +317,12 @@ void TestClock::timedateGivesUpWhenApplicationQuits()
     QCOMPARE(FStandIn.Calls.size(), 1);
 }
 
-void TestClock::privilegeMatchesKernel()
+void tst_Clock::privilegeMatchesKernel()
 {
     QCOMPARE(HasClockPrivilege(), ProcShowsClockPrivilege());
 }
 
-void TestClock::unprivilegedProcessUsesTimedate()
+void tst_Clock::unprivilegedProcessUsesTimedate()
 {
     if (MayHoldClockPrivilege()) {
         QCOMPARE(CreateSystemClock()->BackendName(), QStringLiteral("clock_settime"));
@@ -307,22 +333,22 @@ void TestClock::unprivilegedProcessUsesTimedate()
     // DBUS_SYSTEM_BUS_ADDRESS leads to the private bus, so this reaches the stand-in.
     const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
     QCOMPARE(clock->BackendName(), QStringLiteral("timedate1"));
-    QVERIFY(clock->SetSystemTime(CKnownRecord));
+    QVERIFY(clock->SetSystemTime(kSettableRecord).Ok);
     QCOMPARE(FStandIn.Calls.size(), 1);
-    QCOMPARE(FStandIn.Calls.front().UsecUtc, CKnownUsec);
+    QCOMPARE(FStandIn.Calls.front().UsecUtc, kSettableUsec);
 }
 
-void TestClock::posixClockRefusedWithoutPrivilege_data()
+void tst_Clock::posixClockRefusedWithoutPrivilege_data()
 {
     QTest::addColumn<bool>("aimAtNow");
     QTest::addColumn<TSystemTime>("record");
 
-    QTest::newRow("years away") << false << CKnownRecord;
+    QTest::newRow("days after the build") << false << kSettableRecord;
     QTest::newRow("current time") << true << TSystemTime{};
     QTest::newRow("invalid record") << false << TSystemTime{2024, 2, 0, 30, 12, 0, 0, 0};
 }
 
-void TestClock::posixClockRefusedWithoutPrivilege()
+void tst_Clock::posixClockRefusedWithoutPrivilege()
 {
     // Never reach clock_settime while the process could succeed.
     if (MayHoldClockPrivilege()) {
@@ -350,18 +376,18 @@ void TestClock::posixClockRefusedWithoutPrivilege()
     TPosixClock clock;
     QCOMPARE(clock.BackendName(), QStringLiteral("clock_settime"));
     const qint64 before = RealtimeSeconds();
-    QVERIFY(!clock.SetSystemTime(record));
+    QVERIFY(!clock.SetSystemTime(record).Ok);
     const qint64 after = RealtimeSeconds();
     QVERIFY2(after >= before && after - before < 5,
              qPrintable(QStringLiteral("clock moved from %1 to %2").arg(before).arg(after)));
 }
 
 // Repeats the running test row in a child process that cannot hold CAP_SYS_TIME.
-void TestClock::RunInUnprivilegedChild()
+void tst_Clock::RunInUnprivilegedChild()
 {
-    if (qEnvironmentVariableIsSet(CUnprivilegedChild))
+    if (qEnvironmentVariableIsSet(kUnprivilegedChild))
         QFAIL("the child still holds CAP_SYS_TIME");
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    const QString setpriv = FindTool(QStringLiteral("setpriv"));
     if (setpriv.isEmpty())
         QSKIP("process holds CAP_SYS_TIME and setpriv is missing to drop it");
 
@@ -371,13 +397,13 @@ void TestClock::RunInUnprivilegedChild()
 
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(CUnprivilegedChild), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(kUnprivilegedChild), QStringLiteral("1"));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(setpriv,
                 {QStringLiteral("--bounding-set=-sys_time"), QStringLiteral("--inh-caps=-sys_time"),
                  QStringLiteral("--"), QCoreApplication::applicationFilePath(), function});
-    const bool finished = child.waitForFinished(static_cast<int>(CChildTimeout.count()));
+    const bool finished = child.waitForFinished(static_cast<int>(kChildTimeout.count()));
     if (!finished)
         child.kill();
     const QByteArray output = child.readAll();
@@ -389,5 +415,5 @@ void TestClock::RunInUnprivilegedChild()
              output.constData());
 }
 
-QTEST_GUILESS_MAIN(TestClock)
+QTEST_GUILESS_MAIN(tst_Clock)
 #include "tst_clock.moc"

@@ -20,7 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
-using Script = ScriptedTimeServer::Script;
+using TScript = TScriptedTimeServer::TScript;
 
 namespace {
 // 2002-10-09 16:19:44 UTC
@@ -30,6 +30,23 @@ constexpr quint32 kLaterAnswer = kAnswer + 3600;
 QString Msg(const char *text)
 {
     return QString::fromUtf8(text);
+}
+
+// Server seconds of 16:19:44 UTC three days after the build day: an answer the clock may
+// be set to, since the clock is never set before the day the program was built.
+quint32 SettableAnswer()
+{
+    using namespace std::chrono;
+    const sys_seconds answer =
+        floor<seconds>(ClockFloor()) + days{3} + hours{16} + minutes{19} + seconds{44};
+    return static_cast<quint32>(answer.time_since_epoch().count() +
+                                quorvel::kSecondsFrom1900To1970);
+}
+
+TClockInstant InstantOf(quint32 serverSeconds)
+{
+    return std::chrono::sys_seconds{
+        std::chrono::seconds{quorvel::ServerSecondsToUnix(serverSeconds)}};
 }
 
 QString LocalDisplay(quint32 serverSeconds)
@@ -52,19 +69,20 @@ private slots:
     void failureAfterSuccessKeepsTheEarlierReading();
     void setClockSetsTheServersUtcFields();
     void refusedSettingKeepsTheRefreshedPanels();
+    void answerBeforeTheBuildDayIsShownButNeverSet();
     void unreachableServerNeverTouchesTheClock();
     void commandsAreDisabledWhileAQueryWaits();
     void closeDuringAQueryEndsAfterIt();
 
 private:
     std::unique_ptr<TForm1> MakeForm(const QString &host);
-    QString ServerHost() const { return QStringLiteral("127.0.0.1:%1").arg(FServer->port()); }
+    QString ServerHost() const { return QStringLiteral("127.0.0.1:%1").arg(FServer->Port()); }
     static QString ClosedHost()
     {
-        return QStringLiteral("127.0.0.1:%1").arg(ScriptedTimeServer::unusedPort());
+        return QStringLiteral("127.0.0.1:%1").arg(TScriptedTimeServer::UnusedPort());
     }
 
-    std::unique_ptr<ScriptedTimeServer> FServer;
+    std::unique_ptr<TScriptedTimeServer> FServer;
     TFakeSystemClock::TLog FClock;
 };
 
@@ -75,11 +93,11 @@ void tst_Commands::initTestCase()
 
 void tst_Commands::init()
 {
-    FServer = std::make_unique<ScriptedTimeServer>();
-    QVERIFY(FServer->isListening());
-    Script script;
+    FServer = std::make_unique<TScriptedTimeServer>();
+    QVERIFY(FServer->IsListening());
+    TScript script;
     script.value = kAnswer;
-    FServer->setScript(script);
+    FServer->SetScript(script);
     FClock = {};
 }
 
@@ -98,7 +116,7 @@ void tst_Commands::firstRefreshShowsBothTimes()
     const quorvel::TDateTime before = Now();
     auto form = MakeForm(ServerHost());
 
-    QCOMPARE(FServer->connections(), 1);
+    QCOMPARE(FServer->Connections(), 1);
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kReadOk));
     QCOMPARE(form->NTPSeconds(), kAnswer);
     QCOMPARE(form->NTPDateTime(), quorvel::EncodeDateTime(2002, 10, 10, 1, 19, 44));
@@ -108,13 +126,16 @@ void tst_Commands::firstRefreshShowsBothTimes()
     QVERIFY(system == DateTimeToStr(before, ReadFormatSettings()) ||
             system == DateTimeToStr(Now(), ReadFormatSettings()));
     QVERIFY(!form->pnlNowDateTime->text().isEmpty());
-    QVERIFY(FClock.records.isEmpty());
+    QVERIFY(FClock.instants.isEmpty());
+    QCOMPARE(form->sbStatus->Cause(), QString()); // a success leaves no cause
 }
 
 void tst_Commands::firstRefreshFailureLeavesPanelsBlank()
 {
     auto form = MakeForm(ClosedHost());
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kReadFailed));
+    QVERIFY(!form->sbStatus->Cause().isEmpty());
+    QCOMPARE(form->sbStatus->accessibleDescription(), form->sbStatus->Cause());
     QCOMPARE(form->pnlDateTime->text(), QString());
     QCOMPARE(form->pnlNTPDateTime->text(), QString());
     QCOMPARE(form->NTPDateTime(), 0.0);
@@ -123,9 +144,9 @@ void tst_Commands::firstRefreshFailureLeavesPanelsBlank()
 
 void tst_Commands::firstRefreshTicksWhileTheWindowIsHidden()
 {
-    Script slow = FServer->script();
+    TScript slow = FServer->CurrentScript();
     slow.pauseMs = 400; // the first answer takes about 1.2 s
-    FServer->setScript(slow);
+    FServer->SetScript(slow);
 
     QSet<QString> clockTexts;
     bool shownDuringCreation = false;
@@ -150,11 +171,11 @@ void tst_Commands::firstRefreshTicksWhileTheWindowIsHidden()
 void tst_Commands::failureAfterSuccessKeepsTheEarlierReading()
 {
     auto form = MakeForm(ServerHost());
-    Script script = FServer->script();
+    TScript script = FServer->CurrentScript();
     script.value = kLaterAnswer;
-    FServer->setScript(script);
+    FServer->SetScript(script);
     QTest::mouseClick(form->btnReConnect, Qt::LeftButton);
-    QCOMPARE(FServer->connections(), 2); // each refresh makes its own connection
+    QCOMPARE(FServer->Connections(), 2); // each refresh makes its own connection
     QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(kLaterAnswer));
 
     const QString later = form->pnlNTPDateTime->text();
@@ -165,33 +186,33 @@ void tst_Commands::failureAfterSuccessKeepsTheEarlierReading()
     QCOMPARE(form->pnlNTPDateTime->text(), later);
     QCOMPARE(form->pnlDateTime->text(), laterSystem);
     QCOMPARE(form->NTPSeconds(), kLaterAnswer);
+    QVERIFY(!form->sbStatus->Cause().isEmpty());
+
+    // The next message replaces the cause.
+    form->cmbHostName->setCurrentText(ServerHost());
+    QTest::mouseClick(form->btnReConnect, Qt::LeftButton);
+    QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kReadOk));
+    QCOMPARE(form->sbStatus->Cause(), QString());
 }
 
 void tst_Commands::setClockSetsTheServersUtcFields()
 {
     auto form = MakeForm(ServerHost());
-    Script script = FServer->script();
-    script.value = kLaterAnswer; // the clock is set from the second answer of the click
-    FServer->setScript(script);
+    TScript script = FServer->CurrentScript();
+    script.value = SettableAnswer(); // the clock is set from the second answer of the click
+    FServer->SetScript(script);
     QSignalSpy status(form->sbStatus, &TStatusBar::SimpleTextChanged);
 
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
 
-    QCOMPARE(FServer->connections(), 3);
-    QCOMPARE(FClock.records.size(), 1);
-    const TSystemTime &set = FClock.records.first();
-    // 2002-10-09 17:19:44 UTC, whole seconds.
-    QCOMPARE(set.wYear, 2002);
-    QCOMPARE(set.wMonth, 10);
-    QCOMPARE(set.wDay, 9);
-    QCOMPARE(set.wHour, 17);
-    QCOMPARE(set.wMinute, 19);
-    QCOMPARE(set.wSecond, 44);
-    QCOMPARE(set.wMilliseconds, 0);
-    QCOMPARE(set.wDayOfWeek, 0);
+    QCOMPARE(FServer->Connections(), 3);
+    // The server's UTC time to the whole second, nothing added for the time since.
+    QCOMPARE(FClock.instants.size(), 1);
+    QVERIFY(FClock.instants.first() == InstantOf(SettableAnswer()));
 
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetOk));
-    QCOMPARE(form->pnlNTPDateTime->text(), QStringLiteral("2002/10/10 2:19:44"));
+    QCOMPARE(form->sbStatus->Cause(), QString());
+    QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(SettableAnswer()));
     const QStringList expected{Msg(texts::kConnected),    Msg(texts::kDisconnected),
                                Msg(texts::kReadOk),       Msg(texts::kConnected),
                                Msg(texts::kDisconnected), Msg(texts::kSetOk)};
@@ -203,12 +224,26 @@ void tst_Commands::setClockSetsTheServersUtcFields()
 
 void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
 {
+    FServer->SetScript(TScript{.value = SettableAnswer()});
     auto form = MakeForm(ServerHost());
     FClock.accept = false;
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
-    QCOMPARE(FClock.records.size(), 1);
+    QCOMPARE(FClock.instants.size(), 1);
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
-    QCOMPARE(form->pnlNTPDateTime->text(), QStringLiteral("2002/10/10 1:19:44"));
+    QCOMPARE(form->sbStatus->Cause(), FClock.refusal);
+    QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(SettableAnswer()));
+}
+
+void tst_Commands::answerBeforeTheBuildDayIsShownButNeverSet()
+{
+    // kAnswer is 2002: a server that far behind is broken, whatever it says.
+    auto form = MakeForm(ServerHost());
+    QTest::mouseClick(form->btnSet, Qt::LeftButton);
+    QCOMPARE(FServer->Connections(), 3);
+    QVERIFY(FClock.instants.isEmpty());
+    QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
+    QVERIFY2(form->sbStatus->Cause().contains(u"作成日"), qPrintable(form->sbStatus->Cause()));
+    QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(kAnswer));
 }
 
 void tst_Commands::unreachableServerNeverTouchesTheClock()
@@ -227,16 +262,17 @@ void tst_Commands::unreachableServerNeverTouchesTheClock()
     QVERIFY2(refreshFailed >= 0, qPrintable(seen.join(u'|')));
     QCOMPARE(seen.last(), Msg(texts::kSetFailed));
     QVERIFY(refreshFailed < seen.size() - 1);
-    QVERIFY(FClock.records.isEmpty());
+    QVERIFY(!form->sbStatus->Cause().isEmpty());
+    QVERIFY(FClock.instants.isEmpty());
     QCOMPARE(form->pnlNTPDateTime->text(), ntp);
 }
 
 void tst_Commands::commandsAreDisabledWhileAQueryWaits()
 {
     auto form = MakeForm(ServerHost());
-    Script slow = FServer->script();
+    TScript slow = FServer->CurrentScript();
     slow.pauseMs = 400; // four bytes over about 1.2 s: at least one clock tick falls inside
-    FServer->setScript(slow);
+    FServer->SetScript(slow);
     form->pnlNowDateTime->setText(QString());
 
     bool disabledDuringQuery = false;
@@ -257,8 +293,8 @@ void tst_Commands::commandsAreDisabledWhileAQueryWaits()
 
     QVERIFY(disabledDuringQuery);
     QVERIFY(tickedDuringQuery);
-    QCOMPARE(FServer->connections(), 2); // the clicks during the query started nothing
-    QVERIFY(FClock.records.isEmpty());
+    QCOMPARE(FServer->Connections(), 2); // the clicks during the query started nothing
+    QVERIFY(FClock.instants.isEmpty());
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kReadOk));
     QVERIFY(form->btnSet->isEnabled() && form->btnReConnect->isEnabled());
 }
@@ -268,9 +304,9 @@ void tst_Commands::closeDuringAQueryEndsAfterIt()
     auto form = MakeForm(ServerHost());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    Script slow = FServer->script();
+    TScript slow = FServer->CurrentScript();
     slow.pauseMs = 100;
-    FServer->setScript(slow);
+    FServer->SetScript(slow);
 
     bool closedEarly = true;
     QTimer::singleShot(100, form.get(), [&] {

@@ -55,7 +55,7 @@ TDateTime at(int year, unsigned month, unsigned day, double msOfDay)
 
 } // namespace
 
-class TstDateTime : public QObject
+class tst_DateTime : public QObject
 {
     Q_OBJECT
 
@@ -69,7 +69,7 @@ private slots:
     void roundsToNearestMillisecondBeforeSplitting();
 };
 
-void TstDateTime::fixedPoints_data()
+void tst_DateTime::fixedPoints_data()
 {
     QTest::addColumn<DateTimeFields>("fields");
     QTest::addColumn<double>("value");
@@ -86,7 +86,7 @@ void TstDateTime::fixedPoints_data()
         << DateTimeFields{9999, 12, 31, 21, 0, 0, 0} << 2958465.875;
 }
 
-void TstDateTime::fixedPoints()
+void tst_DateTime::fixedPoints()
 {
     QFETCH(DateTimeFields, fields);
     QFETCH(double, value);
@@ -97,7 +97,7 @@ void TstDateTime::fixedPoints()
     QCOMPARE(DecodeDateTime(value), fields);
 }
 
-void TstDateTime::everyDayRoundTrips()
+void tst_DateTime::everyDayRoundTrips()
 {
     using namespace std::chrono;
     year_month_day date = year{1899} / December / 30;
@@ -136,7 +136,7 @@ void TstDateTime::everyDayRoundTrips()
     QCOMPARE(expectedDay, 2'958'465);
 }
 
-void TstDateTime::februaryLength_data()
+void tst_DateTime::februaryLength_data()
 {
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("days");
@@ -149,7 +149,7 @@ void TstDateTime::februaryLength_data()
     QTest::newRow("2100 century, not leap") << 2100 << 28;
 }
 
-void TstDateTime::februaryLength()
+void tst_DateTime::februaryLength()
 {
     QFETCH(int, year);
     QFETCH(int, days);
@@ -162,7 +162,7 @@ void TstDateTime::februaryLength()
     QCOMPARE(DecodeDateTime(EncodeDateTime(year, 2, 28, 0, 0, 0) + 1), dayAfter28th);
 }
 
-void TstDateTime::roundsToNearestMillisecondBeforeSplitting_data()
+void tst_DateTime::roundsToNearestMillisecondBeforeSplitting_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<DateTimeFields>("expected");
@@ -188,7 +188,7 @@ void TstDateTime::roundsToNearestMillisecondBeforeSplitting_data()
         << 2958465.0 + 1.0 / 2048 << DateTimeFields{9999, 12, 31, 0, 0, 42, 188};
 }
 
-void TstDateTime::roundsToNearestMillisecondBeforeSplitting()
+void tst_DateTime::roundsToNearestMillisecondBeforeSplitting()
 {
     QFETCH(double, value);
     QFETCH(DateTimeFields, expected);
@@ -196,5 +196,5 @@ void TstDateTime::roundsToNearestMillisecondBeforeSplitting()
     QCOMPARE(DecodeDateTime(value), expected);
 }
 
-QTEST_APPLESS_MAIN(TstDateTime)
+QTEST_APPLESS_MAIN(tst_DateTime)
 #include "tst_datetime.moc"

@@ -26,6 +26,14 @@ constexpr QRgb kLightBlue = qRgb(185, 225, 249);
 constexpr QRgb kPink = qRgb(255, 128, 128);
 constexpr QRgb kNone = 1; // not checked
 
+// The family name the matched face reports. Fontconfig gives it in the user's language
+// ("IPA Pゴシック" under ja_JP), so the design's face is compared with the face that its
+// plain name matches, not with the name itself.
+QString FaceFamily(const QString &name)
+{
+    return QFontInfo(QFont(name)).family();
+}
+
 QString Text(const QWidget *w)
 {
     if (auto *label = qobject_cast<const QLabel *>(w))
@@ -64,13 +72,18 @@ private:
 
 void tst_Design::initTestCase()
 {
+    // Without the stand-in faces every font would match one fallback and prove nothing.
+    const QString proportional = FaceFamily(QStringLiteral("IPAPGothic"));
+    const QString fixed = FaceFamily(QStringLiteral("IPAGothic"));
+    QVERIFY2(proportional.startsWith(u"IPA") && fixed.startsWith(u"IPA") && proportional != fixed,
+             qPrintable(proportional + u'|' + fixed));
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 }
 
 void tst_Design::init()
 {
     // Nothing listens there: the first query fails at once and stays on this machine.
-    const QString host = QStringLiteral("127.0.0.1:%1").arg(ScriptedTimeServer::unusedPort());
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(TScriptedTimeServer::UnusedPort());
     FForm =
         std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(FClockLog), QStringList{host});
 }
@@ -198,7 +211,7 @@ void tst_Design::control()
         QCOMPARE(Text(w), text);
 
     const QFontInfo font(w->font());
-    QCOMPARE(font.family(), family);
+    QCOMPARE(font.family(), FaceFamily(family));
     QCOMPARE(font.pixelSize(), pixels);
     QCOMPARE(font.bold(), bold);
     if (textColor != kNone)

@@ -18,27 +18,27 @@
 
 namespace {
 
-using Script = ScriptedTimeServer::Script;
-using Ending = ScriptedTimeServer::Ending;
+using TScript = TScriptedTimeServer::TScript;
+using TEnding = TScriptedTimeServer::TEnding;
 
 // Top bit set and four distinct bytes, so sign and byte-order slips show.
-constexpr quint32 Answer = 0x80A1B2C3u;
-constexpr int ShortTimeOutMs = 300;
+constexpr quint32 kAnswer = 0x80A1B2C3u;
+constexpr int kShortTimeOutMs = 300;
 // For cases that must end long before it: a wait for the time-out is obvious.
-constexpr int PatientTimeOutMs = 2000;
+constexpr int kPatientTimeOutMs = 2000;
 // A failure the system reports (refusal, close, reset) arrives within this.
-constexpr qint64 PromptMs = 250;
+constexpr qint64 kPromptMs = 250;
 // Scheduling slack allowed on either side of a time-out.
-constexpr qint64 EarlyMs = 30;
-constexpr qint64 LateMs = 500;
+constexpr qint64 kEarlyMs = 30;
+constexpr qint64 kLateMs = 500;
 
-struct Outcome
+struct TOutcome
 {
     std::optional<quint32> value;
     QString error;
     qint64 ms = 0;
 
-    QByteArray describe() const
+    QByteArray Describe() const
     {
         const QString what = value ? QStringLiteral("value %1").arg(*value)
                                    : QStringLiteral("error \"%1\"").arg(error);
@@ -47,9 +47,9 @@ struct Outcome
 };
 
 // Any error other than ESockError escapes and fails the test.
-Outcome query(TNMTime &client)
+TOutcome Query(TNMTime &client)
 {
-    Outcome outcome;
+    TOutcome outcome;
     QElapsedTimer clock;
     clock.start();
     try {
@@ -62,7 +62,7 @@ Outcome query(TNMTime &client)
 }
 
 // A %1 in the host text stands for port.
-void aim(TNMTime &client, const QString &host, quint16 port, int timeOut)
+void Aim(TNMTime &client, const QString &host, quint16 port, int timeOut)
 {
     client.Host = host.contains(u"%1") ? host.arg(port) : host;
     client.Port = port;
@@ -70,90 +70,89 @@ void aim(TNMTime &client, const QString &host, quint16 port, int timeOut)
 }
 
 // The component's notifications in order; a wrong Sender shows in the text.
-class SignalLog
+class TSignalLog
 {
 public:
-    explicit SignalLog(TNMTime &client)
+    explicit TSignalLog(TNMTime &client)
     {
+        QObject::connect(&client, &TNMTime::OnConnect, &FContext, [this, &client](QObject *sender) {
+            FEvents << (sender == &client ? QStringLiteral("connect")
+                                          : QStringLiteral("connect from a stranger"));
+        });
         QObject::connect(
-            &client, &TNMTime::OnConnect, &m_context, [this, &client](QObject *sender) {
-                m_events << (sender == &client ? QStringLiteral("connect")
-                                               : QStringLiteral("connect from a stranger"));
-            });
-        QObject::connect(
-            &client, &TNMTime::OnDisconnect, &m_context, [this, &client](QObject *sender) {
-                m_events << (sender == &client ? QStringLiteral("disconnect")
-                                               : QStringLiteral("disconnect from a stranger"));
+            &client, &TNMTime::OnDisconnect, &FContext, [this, &client](QObject *sender) {
+                FEvents << (sender == &client ? QStringLiteral("disconnect")
+                                              : QStringLiteral("disconnect from a stranger"));
             });
     }
 
-    const QStringList &events() const noexcept { return m_events; }
+    const QStringList &Events() const noexcept { return FEvents; }
 
 private:
-    QObject m_context; // ends the connections together with the log
-    QStringList m_events;
+    QObject FContext; // ends the Connections together with the log
+    QStringList FEvents;
 };
 
-const QStringList ConnectThenDisconnect{QStringLiteral("connect"), QStringLiteral("disconnect")};
+const QStringList kConnectThenDisconnect{QStringLiteral("connect"), QStringLiteral("disconnect")};
 
 // A listener whose accept queue is already full, so a further connect is never
 // answered: the closest loopback gets to an address that stays silent.
-class SilentListener
+class TSilentListener
 {
 public:
-    SilentListener()
+    TSilentListener()
     {
-        m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        FListenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address = LoopbackAddress(0);
         socklen_t length = sizeof address;
-        if (m_listenFd < 0 ||
-            ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            ::listen(m_listenFd, 0) != 0 ||
-            ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        if (FListenFd < 0 ||
+            ::bind(FListenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+            ::listen(FListenFd, 0) != 0 ||
+            ::getsockname(FListenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
             return;
-        m_port = ntohs(address.sin_port);
-        m_fillerFd = startConnect();
+        FPort = ntohs(address.sin_port);
+        FFillerFd = StartConnect();
     }
 
-    ~SilentListener()
+    ~TSilentListener()
     {
-        for (const int fd : {m_fillerFd, m_listenFd})
+        for (const int fd : {FFillerFd, FListenFd})
             if (fd >= 0)
                 ::close(fd);
     }
 
-    quint16 port() const noexcept { return m_port; }
+    quint16 Port() const noexcept { return FPort; }
 
     // The kernel may still answer beyond the backlog; then there is nothing to test.
-    bool isSilent() const
+    bool IsSilent() const
     {
-        if (m_port == 0)
+        if (FPort == 0)
             return false;
-        const int probe = startConnect();
+        const int probe = StartConnect();
         pollfd wait{probe, POLLOUT, 0};
-        constexpr int ProbeMs = 100;
-        const bool answered = ::poll(&wait, 1, ProbeMs) != 0;
+        constexpr int kProbeMs = 100;
+        const bool answered = ::poll(&wait, 1, kProbeMs) != 0;
         ::close(probe);
         return !answered;
     }
 
 private:
-    int startConnect() const
+    int StartConnect() const
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        const sockaddr_in address = LoopbackAddress(m_port);
+        const sockaddr_in address = LoopbackAddress(FPort);
         ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
         return fd;
     }
 
-    int m_listenFd = -1;
-    int m_fillerFd = -1;
-    quint16 m_port = 0;
+    int FListenFd = -1;
+    int FFillerFd = -1;
+    quint16 FPort = 0;
 };
 
 } // namespace
 
-class TstNMTime : public QObject
+class tst_NMTime : public QObject
 {
     Q_OBJECT
 
@@ -175,7 +174,7 @@ private slots:
     void quittingEndsQueryWithoutValue();
 };
 
-void TstNMTime::freshComponent()
+void tst_NMTime::freshComponent()
 {
     TNMTime client;
     QCOMPARE(client.Port, quint16(37));
@@ -184,91 +183,91 @@ void TstNMTime::freshComponent()
     QVERIFY(!client.Busy());
 
     // The form relies on OnDisconnect even when nothing was ever open.
-    const SignalLog log(client);
+    const TSignalLog log(client);
     client.Disconnect();
     client.Disconnect();
-    QCOMPARE(log.events(), QStringList({"disconnect", "disconnect"}));
+    QCOMPARE(log.Events(), QStringList({"disconnect", "disconnect"}));
 }
 
-void TstNMTime::answer_data()
+void tst_NMTime::answer_data()
 {
-    QTest::addColumn<Script>("script");
-    QTest::newRow("four bytes at once") << Script{.value = Answer};
-    QTest::newRow("one byte at a time") << Script{.pauseMs = 60, .value = Answer};
-    QTest::newRow("eight bytes, the first four count") << Script{.bytes = 8, .value = Answer};
+    QTest::addColumn<TScript>("script");
+    QTest::newRow("four bytes at once") << TScript{.value = kAnswer};
+    QTest::newRow("one byte at a time") << TScript{.pauseMs = 60, .value = kAnswer};
+    QTest::newRow("eight bytes, the first four count") << TScript{.bytes = 8, .value = kAnswer};
     QTest::newRow("four bytes, server keeps the line open")
-        << Script{.ending = Ending::StayOpen, .value = Answer};
-    QTest::newRow("zero") << Script{.value = 0u};
-    QTest::newRow("all ones") << Script{.value = 0xFFFFFFFFu};
+        << TScript{.ending = TEnding::StayOpen, .value = kAnswer};
+    QTest::newRow("zero") << TScript{.value = 0u};
+    QTest::newRow("all ones") << TScript{.value = 0xFFFFFFFFu};
 }
 
-void TstNMTime::answer()
+void tst_NMTime::answer()
 {
-    QFETCH(Script, script);
-    ScriptedTimeServer server;
-    server.setScript(script);
+    QFETCH(TScript, script);
+    TScriptedTimeServer server;
+    server.SetScript(script);
     TNMTime client;
-    aim(client, QStringLiteral("127.0.0.1"), server.port(), PatientTimeOutMs);
-    const SignalLog log(client);
+    Aim(client, QStringLiteral("127.0.0.1"), server.Port(), kPatientTimeOutMs);
+    const TSignalLog log(client);
 
     // Twice on one component: nothing of the first answer may reach the second.
     for (int round = 0; round < 2; ++round) {
-        const Outcome outcome = query(client);
-        QVERIFY2(outcome.value, outcome.describe());
+        const TOutcome outcome = Query(client);
+        QVERIFY2(outcome.value, outcome.Describe());
         QCOMPARE(*outcome.value, *script.value);
         // Four bytes suffice; waiting for the server's close would cost the time-out.
-        QVERIFY2(outcome.ms < PatientTimeOutMs / 2, outcome.describe());
+        QVERIFY2(outcome.ms < kPatientTimeOutMs / 2, outcome.Describe());
     }
-    QCOMPARE(log.events(), ConnectThenDisconnect + ConnectThenDisconnect);
-    QCOMPARE(server.connections(), 2);
+    QCOMPARE(log.Events(), kConnectThenDisconnect + kConnectThenDisconnect);
+    QCOMPARE(server.Connections(), 2);
     QVERIFY(!client.Busy());
 }
 
-void TstNMTime::failsAfterConnect_data()
+void tst_NMTime::failsAfterConnect_data()
 {
-    QTest::addColumn<Script>("script");
+    QTest::addColumn<TScript>("script");
     QTest::addColumn<bool>("waitsForTimeOut");
-    QTest::newRow("three bytes then close") << Script{.bytes = 3, .value = Answer} << false;
-    QTest::newRow("one byte then close") << Script{.bytes = 1, .value = Answer} << false;
-    QTest::newRow("nothing then close") << Script{.bytes = 0} << false;
-    QTest::newRow("reset") << Script{.bytes = 0, .ending = Ending::Reset} << false;
+    QTest::newRow("three bytes then close") << TScript{.bytes = 3, .value = kAnswer} << false;
+    QTest::newRow("one byte then close") << TScript{.bytes = 1, .value = kAnswer} << false;
+    QTest::newRow("nothing then close") << TScript{.bytes = 0} << false;
+    QTest::newRow("reset") << TScript{.bytes = 0, .ending = TEnding::Reset} << false;
     QTest::newRow("three bytes then reset")
-        << Script{.bytes = 3, .ending = Ending::Reset, .value = Answer} << false;
+        << TScript{.bytes = 3, .ending = TEnding::Reset, .value = kAnswer} << false;
     QTest::newRow("nothing, line stays open")
-        << Script{.bytes = 0, .ending = Ending::StayOpen} << true;
+        << TScript{.bytes = 0, .ending = TEnding::StayOpen} << true;
     QTest::newRow("three bytes, line stays open")
-        << Script{.bytes = 3, .ending = Ending::StayOpen, .value = Answer} << true;
+        << TScript{.bytes = 3, .ending = TEnding::StayOpen, .value = kAnswer} << true;
 }
 
-void TstNMTime::failsAfterConnect()
+void tst_NMTime::failsAfterConnect()
 {
-    QFETCH(Script, script);
+    QFETCH(TScript, script);
     QFETCH(bool, waitsForTimeOut);
-    ScriptedTimeServer server;
-    server.setScript(script);
+    TScriptedTimeServer server;
+    server.SetScript(script);
     TNMTime client;
-    aim(client, QStringLiteral("127.0.0.1"), server.port(), ShortTimeOutMs);
-    const SignalLog log(client);
+    Aim(client, QStringLiteral("127.0.0.1"), server.Port(), kShortTimeOutMs);
+    const TSignalLog log(client);
 
-    const Outcome failed = query(client);
-    QVERIFY2(!failed.value, failed.describe());
+    const TOutcome failed = Query(client);
+    QVERIFY2(!failed.value, failed.Describe());
     if (waitsForTimeOut) {
-        QVERIFY2(failed.ms >= ShortTimeOutMs - EarlyMs, failed.describe());
-        QVERIFY2(failed.ms < ShortTimeOutMs + LateMs, failed.describe());
+        QVERIFY2(failed.ms >= kShortTimeOutMs - kEarlyMs, failed.Describe());
+        QVERIFY2(failed.ms < kShortTimeOutMs + kLateMs, failed.Describe());
     } else {
-        QVERIFY2(failed.ms < ShortTimeOutMs, failed.describe());
+        QVERIFY2(failed.ms < kShortTimeOutMs, failed.Describe());
     }
     // The query closes its own connection; the form's Disconnect adds one more.
-    QCOMPARE(log.events(), ConnectThenDisconnect);
+    QCOMPARE(log.Events(), kConnectThenDisconnect);
     client.Disconnect();
-    QCOMPARE(log.events(), ConnectThenDisconnect + QStringList{"disconnect"});
+    QCOMPARE(log.Events(), kConnectThenDisconnect + QStringList{"disconnect"});
 
-    server.setScript({.value = Answer});
-    const Outcome next = query(client);
-    QVERIFY2(next.value == Answer, next.describe());
+    server.SetScript({.value = kAnswer});
+    const TOutcome next = Query(client);
+    QVERIFY2(next.value == kAnswer, next.Describe());
 }
 
-void TstNMTime::hostForms_data()
+void tst_NMTime::hostForms_data()
 {
     // %1 stands for the server's port; portInHost leaves the component's Port useless.
     QTest::addColumn<QString>("host");
@@ -288,26 +287,26 @@ void TstNMTime::hostForms_data()
     QTest::newRow("[IPv6]:port") << "[::1]:%1" << v6 << true;
 }
 
-void TstNMTime::hostForms()
+void tst_NMTime::hostForms()
 {
     QFETCH(QString, host);
     QFETCH(QString, server);
     QFETCH(bool, portInHost);
-    ScriptedTimeServer peer(server.toLatin1().constData());
-    if (!peer.isListening())
+    TScriptedTimeServer peer(server.toLatin1().constData());
+    if (!peer.IsListening())
         QSKIP("no such loopback address here");
-    peer.setScript({.value = Answer});
+    peer.SetScript({.value = kAnswer});
     TNMTime client;
-    const quint16 port = peer.port();
-    aim(client, host.contains(u"%1") ? host.arg(port) : host,
-        portInHost ? ScriptedTimeServer::unusedPort() : port, PatientTimeOutMs);
+    const quint16 port = peer.Port();
+    Aim(client, host.contains(u"%1") ? host.arg(port) : host,
+        portInHost ? TScriptedTimeServer::UnusedPort() : port, kPatientTimeOutMs);
 
-    const Outcome outcome = query(client);
-    QVERIFY2(outcome.value == Answer, outcome.describe());
-    QCOMPARE(peer.connections(), 1);
+    const TOutcome outcome = Query(client);
+    QVERIFY2(outcome.value == kAnswer, outcome.Describe());
+    QCOMPARE(peer.Connections(), 1);
 }
 
-void TstNMTime::badHostNeverConnects_data()
+void tst_NMTime::badHostNeverConnects_data()
 {
     // %1 stands for the live server's port, so a wrongly made connection shows.
     QTest::addColumn<QString>("host");
@@ -326,23 +325,23 @@ void TstNMTime::badHostNeverConnects_data()
     QTest::newRow("unclosed bracket") << "[::1";
 }
 
-void TstNMTime::badHostNeverConnects()
+void tst_NMTime::badHostNeverConnects()
 {
     QFETCH(QString, host);
-    ScriptedTimeServer server;
-    server.setScript({.value = Answer});
+    TScriptedTimeServer server;
+    server.SetScript({.value = kAnswer});
     TNMTime client;
-    aim(client, host, server.port(), ShortTimeOutMs);
-    const SignalLog log(client);
+    Aim(client, host, server.Port(), kShortTimeOutMs);
+    const TSignalLog log(client);
 
-    const Outcome outcome = query(client);
-    QVERIFY2(!outcome.value, outcome.describe());
-    QVERIFY2(outcome.ms < ShortTimeOutMs + LateMs, outcome.describe());
-    QCOMPARE(log.events(), QStringList());
-    QCOMPARE(server.connections(), 0);
+    const TOutcome outcome = Query(client);
+    QVERIFY2(!outcome.value, outcome.Describe());
+    QVERIFY2(outcome.ms < kShortTimeOutMs + kLateMs, outcome.Describe());
+    QCOMPARE(log.Events(), QStringList());
+    QCOMPARE(server.Connections(), 0);
 }
 
-void TstNMTime::refusedFailsPromptly_data()
+void tst_NMTime::refusedFailsPromptly_data()
 {
     QTest::addColumn<QString>("host");
     QTest::newRow("IPv4 literal") << "127.0.0.1:%1";
@@ -350,108 +349,108 @@ void TstNMTime::refusedFailsPromptly_data()
     QTest::newRow("IPv6 literal") << "[::1]:%1";
 }
 
-void TstNMTime::refusedFailsPromptly()
+void tst_NMTime::refusedFailsPromptly()
 {
     QFETCH(QString, host);
     TNMTime client;
-    aim(client, host.arg(ScriptedTimeServer::unusedPort()), TNMTime::TimePort, PatientTimeOutMs);
-    const SignalLog log(client);
+    Aim(client, host.arg(TScriptedTimeServer::UnusedPort()), TNMTime::kTimePort, kPatientTimeOutMs);
+    const TSignalLog log(client);
 
-    const Outcome outcome = query(client);
-    QVERIFY2(!outcome.value, outcome.describe());
-    QVERIFY2(outcome.ms < PromptMs, outcome.describe());
-    QCOMPARE(log.events(), QStringList());
+    const TOutcome outcome = Query(client);
+    QVERIFY2(!outcome.value, outcome.Describe());
+    QVERIFY2(outcome.ms < kPromptMs, outcome.Describe());
+    QCOMPARE(log.Events(), QStringList());
 }
 
-void TstNMTime::silentAddressFailsAtTimeOut()
+void tst_NMTime::silentAddressFailsAtTimeOut()
 {
-    const SilentListener listener;
-    if (!listener.isSilent())
-        QSKIP("this system answers connections beyond a full backlog");
+    const TSilentListener listener;
+    if (!listener.IsSilent())
+        QSKIP("this system answers Connections beyond a full backlog");
     TNMTime client;
-    aim(client, QStringLiteral("127.0.0.1"), listener.port(), ShortTimeOutMs);
-    const SignalLog log(client);
+    Aim(client, QStringLiteral("127.0.0.1"), listener.Port(), kShortTimeOutMs);
+    const TSignalLog log(client);
 
-    const Outcome outcome = query(client);
-    QVERIFY2(!outcome.value, outcome.describe());
-    QVERIFY2(outcome.ms >= ShortTimeOutMs - EarlyMs, outcome.describe());
-    QVERIFY2(outcome.ms < ShortTimeOutMs + LateMs, outcome.describe());
-    QCOMPARE(log.events(), QStringList());
+    const TOutcome outcome = Query(client);
+    QVERIFY2(!outcome.value, outcome.Describe());
+    QVERIFY2(outcome.ms >= kShortTimeOutMs - kEarlyMs, outcome.Describe());
+    QVERIFY2(outcome.ms < kShortTimeOutMs + kLateMs, outcome.Describe());
+    QCOMPARE(log.Events(), QStringList());
 }
 
-void TstNMTime::timersKeepFiringDuringQuery()
+void tst_NMTime::timersKeepFiringDuringQuery()
 {
-    constexpr int PauseMs = 100; // three pauses: the answer takes about 300 ms
-    constexpr int TickMs = 20;
-    constexpr int MinTicks = 5; // about 15 are due; a blocked thread gets one at most
-    ScriptedTimeServer server;
-    server.setScript({.pauseMs = PauseMs, .value = Answer});
+    constexpr int kPauseMs = 100; // three pauses: the answer takes about 300 ms
+    constexpr int kTickMs = 20;
+    constexpr int kMinTicks = 5; // about 15 are due; a blocked thread gets one at most
+    TScriptedTimeServer server;
+    server.SetScript({.pauseMs = kPauseMs, .value = kAnswer});
     TNMTime client;
-    aim(client, QStringLiteral("127.0.0.1"), server.port(), PatientTimeOutMs);
+    Aim(client, QStringLiteral("127.0.0.1"), server.Port(), kPatientTimeOutMs);
 
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, &ticker, [&ticks] { ++ticks; });
-    ticker.start(TickMs);
-    const Outcome outcome = query(client);
+    ticker.start(kTickMs);
+    const TOutcome outcome = Query(client);
     ticker.stop();
 
-    QVERIFY2(outcome.value == Answer, outcome.describe());
-    QVERIFY2(ticks >= MinTicks, QByteArray::number(ticks));
+    QVERIFY2(outcome.value == kAnswer, outcome.Describe());
+    QVERIFY2(ticks >= kMinTicks, QByteArray::number(ticks));
 }
 
-void TstNMTime::secondQueryIsRefusedWhileOneRuns()
+void tst_NMTime::secondQueryIsRefusedWhileOneRuns()
 {
-    constexpr int PauseMs = 100;
-    constexpr int ClickAfterMs = 50; // inside the first query's read
-    ScriptedTimeServer server;
-    server.setScript({.pauseMs = PauseMs, .value = Answer});
+    constexpr int kPauseMs = 100;
+    constexpr int kClickAfterMs = 50; // inside the first query's read
+    TScriptedTimeServer server;
+    server.SetScript({.pauseMs = kPauseMs, .value = kAnswer});
     TNMTime client;
-    aim(client, QStringLiteral("127.0.0.1"), server.port(), PatientTimeOutMs);
-    const SignalLog log(client);
+    Aim(client, QStringLiteral("127.0.0.1"), server.Port(), kPatientTimeOutMs);
+    const TSignalLog log(client);
 
     // What a click handled during the wait does: query, and Disconnect on failure.
-    std::optional<Outcome> second;
+    std::optional<TOutcome> second;
     bool busyAtClick = false;
-    QTimer::singleShot(ClickAfterMs, &client, [&] {
+    QTimer::singleShot(kClickAfterMs, &client, [&] {
         busyAtClick = client.Busy();
-        second = query(client);
+        second = Query(client);
         if (!second->value)
             client.Disconnect();
     });
-    const Outcome first = query(client);
+    const TOutcome first = Query(client);
 
     QVERIFY(busyAtClick);
     QVERIFY(second);
-    QVERIFY2(!second->value, second->describe());
-    QVERIFY2(second->ms < ClickAfterMs, second->describe());
-    QVERIFY2(first.value == Answer, first.describe());
-    QCOMPARE(server.connections(), 1);
+    QVERIFY2(!second->value, second->Describe());
+    QVERIFY2(second->ms < kClickAfterMs, second->Describe());
+    QVERIFY2(first.value == kAnswer, first.Describe());
+    QCOMPARE(server.Connections(), 1);
     // The refused caller's Disconnect leaves the running query alone, signal included.
-    QCOMPARE(log.events(), ConnectThenDisconnect);
+    QCOMPARE(log.Events(), kConnectThenDisconnect);
     QVERIFY(!client.Busy());
 }
 
-void TstNMTime::quittingEndsQueryWithoutValue()
+void tst_NMTime::quittingEndsQueryWithoutValue()
 {
-    constexpr int PauseMs = 200; // the whole answer would take 600 ms
-    constexpr int QuitAfterMs = 100;
-    ScriptedTimeServer server;
-    server.setScript({.pauseMs = PauseMs, .value = Answer});
+    constexpr int kPauseMs = 200; // the whole answer would take 600 ms
+    constexpr int kQuitAfterMs = 100;
+    TScriptedTimeServer server;
+    server.SetScript({.pauseMs = kPauseMs, .value = kAnswer});
     TNMTime client;
-    aim(client, QStringLiteral("127.0.0.1"), server.port(), PatientTimeOutMs);
+    Aim(client, QStringLiteral("127.0.0.1"), server.Port(), kPatientTimeOutMs);
 
     // As in the program: the query starts from the main loop and the user quits.
-    std::optional<Outcome> outcome;
-    QTimer::singleShot(0, &client, [&] { outcome = query(client); });
-    QTimer::singleShot(QuitAfterMs, &QCoreApplication::quit);
+    std::optional<TOutcome> outcome;
+    QTimer::singleShot(0, &client, [&] { outcome = Query(client); });
+    QTimer::singleShot(kQuitAfterMs, &QCoreApplication::quit);
     QCoreApplication::exec();
 
     QVERIFY(outcome);
-    QVERIFY2(!outcome->value, outcome->describe());
-    QVERIFY2(outcome->ms < QuitAfterMs + PromptMs, outcome->describe());
+    QVERIFY2(!outcome->value, outcome->Describe());
+    QVERIFY2(outcome->ms < kQuitAfterMs + kPromptMs, outcome->Describe());
     QVERIFY(!client.Busy());
 }
 
-QTEST_MAIN(TstNMTime)
+QTEST_MAIN(tst_NMTime)
 #include "tst_nmtime.moc"

@@ -27,7 +27,7 @@ char *toString(const CalendarFields &f)
 
 } // namespace quorvel
 
-class TstServerTime : public QObject
+class tst_ServerTime : public QObject
 {
     Q_OBJECT
 
@@ -37,7 +37,7 @@ private slots:
     void fieldsAgreeWithUnixSecondsAcrossBothEras();
 };
 
-void TstServerTime::fields_data()
+void tst_ServerTime::fields_data()
 {
     QTest::addColumn<quint32>("serverSeconds");
     QTest::addColumn<CalendarFields>("utc");
@@ -87,7 +87,7 @@ void TstServerTime::fields_data()
         << CalendarFields{2100, 3, 1, 0, 0, 0} << EncodeDateTime(2100, 3, 1, 0, 0, 0);
 }
 
-void TstServerTime::fields()
+void tst_ServerTime::fields()
 {
     QFETCH(quint32, serverSeconds);
     QFETCH(CalendarFields, utc);
@@ -104,7 +104,7 @@ void TstServerTime::fields()
 
 // Samples the whole 32-bit range: the UTC date-time must sit exactly at the Unix seconds, and
 // local time exactly nine hours later, with no wrap anywhere.
-void TstServerTime::fieldsAgreeWithUnixSecondsAcrossBothEras()
+void tst_ServerTime::fieldsAgreeWithUnixSecondsAcrossBothEras()
 {
     constexpr std::uint64_t kStride = 65'521; // prime, so samples land on every time of day
     constexpr std::uint64_t kRange = std::uint64_t{1} << 32;
@@ -122,5 +122,5 @@ void TstServerTime::fieldsAgreeWithUnixSecondsAcrossBothEras()
     }
 }
 
-QTEST_APPLESS_MAIN(TstServerTime)
+QTEST_APPLESS_MAIN(tst_ServerTime)
 #include "tst_servertime.moc"

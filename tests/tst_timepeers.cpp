@@ -4,42 +4,33 @@
 
 #include "NMTime.h"
 #include "ScriptedTimeServer.h"
+#include "ToolPath.h"
 #include "XinetdTimeService.h"
 
 #include <QDateTime>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
 
-constexpr int PeerTimeOutMs = 2000; // real daemons: no reason to be tight
-constexpr int RdateRunTimeOutMs = 10000;
-constexpr qint64 ClockToleranceSecs = 2;
+constexpr int kPeerTimeOutMs = 2000; // real daemons: no reason to be tight
+constexpr int kRdateRunTimeOutMs = 10000;
+constexpr qint64 kClockToleranceSecs = 2;
 
-QString findTool(const QString &name)
+quint32 ServerSecondsOf(const QDateTime &utc)
 {
-    QString path = QStandardPaths::findExecutable(name);
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(
-            name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    return path;
+    return static_cast<quint32>(utc.toSecsSinceEpoch() + quorvel::kSecondsFrom1900To1970);
 }
 
-quint32 serverSeconds(const QDateTime &utc)
+QDateTime FromServerSeconds(quint32 value)
 {
-    return static_cast<quint32>(utc.toSecsSinceEpoch() + SecondsFrom1900To1970);
-}
-
-QDateTime fromServerSeconds(quint32 value)
-{
-    return QDateTime::fromSecsSinceEpoch(qint64(value) - SecondsFrom1900To1970, Qt::UTC);
+    return QDateTime::fromSecsSinceEpoch(qint64(value) - quorvel::kSecondsFrom1900To1970, Qt::UTC);
 }
 
 // rdate prints ctime's form, "Thu Feb  7 06:28:15 UTC 2036", under LC_ALL=C TZ=UTC.
-QDateTime parseRdate(const QString &output)
+QDateTime ParseRdate(const QString &output)
 {
     static const QRegularExpression date(
         QStringLiteral(R"(\w{3} \w{3} +\d{1,2} \d\d:\d\d:\d\d UTC \d{4})"));
@@ -53,7 +44,7 @@ QDateTime parseRdate(const QString &output)
 
 } // namespace
 
-class TstTimePeers : public QObject
+class tst_TimePeers : public QObject
 {
     Q_OBJECT
 
@@ -63,52 +54,52 @@ private slots:
     void rdateReadsAsWeDo();
 };
 
-void TstTimePeers::xinetdAnswersTheMachineTime()
+void tst_TimePeers::xinetdAnswersTheMachineTime()
 {
-    if (XinetdTimeService::executable().isEmpty())
+    if (TXinetdTimeService::Executable().isEmpty())
         QSKIP("xinetd is not installed");
-    XinetdTimeService xinetd;
-    QVERIFY2(xinetd.start(), qPrintable(xinetd.errorString()));
+    TXinetdTimeService xinetd;
+    QVERIFY2(xinetd.Start(), qPrintable(xinetd.ErrorString()));
     TNMTime client;
     client.Host = QStringLiteral("127.0.0.1");
-    client.Port = xinetd.port();
-    client.TimeOut = PeerTimeOutMs;
+    client.Port = xinetd.Port();
+    client.TimeOut = kPeerTimeOutMs;
 
     const qint64 before = QDateTime::currentSecsSinceEpoch();
     const quint32 value = client.TimeInt();
     const qint64 after = QDateTime::currentSecsSinceEpoch();
 
-    const qint64 unixSeconds = qint64(value) - SecondsFrom1900To1970;
+    const qint64 unixSeconds = qint64(value) - quorvel::kSecondsFrom1900To1970;
     QVERIFY2(
-        unixSeconds >= before - ClockToleranceSecs && unixSeconds <= after + ClockToleranceSecs,
+        unixSeconds >= before - kClockToleranceSecs && unixSeconds <= after + kClockToleranceSecs,
         qPrintable(QStringLiteral("xinetd says %1, the clock %2")
-                       .arg(fromServerSeconds(value).toString(Qt::ISODate),
+                       .arg(FromServerSeconds(value).toString(Qt::ISODate),
                             QDateTime::fromSecsSinceEpoch(before, Qt::UTC).toString(Qt::ISODate))));
 }
 
-void TstTimePeers::rdateReadsAsWeDo_data()
+void tst_TimePeers::rdateReadsAsWeDo_data()
 {
     const quint32 leapDay =
-        serverSeconds(QDateTime(QDate(2024, 2, 29), QTime(12, 34, 56), Qt::UTC));
-    QTest::addColumn<ScriptedTimeServer::Script>("script");
+        ServerSecondsOf(QDateTime(QDate(2024, 2, 29), QTime(12, 34, 56), Qt::UTC));
+    QTest::addColumn<TScriptedTimeServer::TScript>("script");
     QTest::addColumn<bool>("complete");
-    QTest::newRow("leap day 2024") << ScriptedTimeServer::Script{.value = leapDay} << true;
+    QTest::newRow("leap day 2024") << TScriptedTimeServer::TScript{.value = leapDay} << true;
     QTest::newRow("last second before the 2036 wrap")
-        << ScriptedTimeServer::Script{.value = 0xFFFFFFFFu} << true;
+        << TScriptedTimeServer::TScript{.value = 0xFFFFFFFFu} << true;
     QTest::newRow("three bytes then close")
-        << ScriptedTimeServer::Script{.bytes = 3, .value = leapDay} << false;
-    QTest::newRow("nothing then close") << ScriptedTimeServer::Script{.bytes = 0} << false;
+        << TScriptedTimeServer::TScript{.bytes = 3, .value = leapDay} << false;
+    QTest::newRow("nothing then close") << TScriptedTimeServer::TScript{.bytes = 0} << false;
 }
 
-void TstTimePeers::rdateReadsAsWeDo()
+void tst_TimePeers::rdateReadsAsWeDo()
 {
-    QFETCH(ScriptedTimeServer::Script, script);
+    QFETCH(TScriptedTimeServer::TScript, script);
     QFETCH(bool, complete);
-    const QString rdate = findTool(QStringLiteral("rdate"));
+    const QString rdate = FindTool(QStringLiteral("rdate"));
     if (rdate.isEmpty())
         QSKIP("rdate is not installed");
-    ScriptedTimeServer server;
-    server.setScript(script);
+    TScriptedTimeServer server;
+    server.SetScript(script);
 
     // -p only prints; it never sets the clock.
     QProcess process;
@@ -117,8 +108,8 @@ void TstTimePeers::rdateReadsAsWeDo()
     environment.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
     process.setProcessEnvironment(environment);
     process.start(rdate, {QStringLiteral("-p"), QStringLiteral("-o"),
-                          QString::number(server.port()), QStringLiteral("127.0.0.1")});
-    QVERIFY2(process.waitForFinished(RdateRunTimeOutMs), qPrintable(process.errorString()));
+                          QString::number(server.Port()), QStringLiteral("127.0.0.1")});
+    QVERIFY2(process.waitForFinished(kRdateRunTimeOutMs), qPrintable(process.errorString()));
     const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
     const bool rdateRead = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
@@ -126,16 +117,16 @@ void TstTimePeers::rdateReadsAsWeDo()
 
     TNMTime client;
     client.Host = QStringLiteral("127.0.0.1");
-    client.Port = server.port();
-    client.TimeOut = PeerTimeOutMs;
+    client.Port = server.Port();
+    client.TimeOut = kPeerTimeOutMs;
     if (!complete) {
         QVERIFY_THROWS_EXCEPTION(ESockError, client.TimeInt());
         return;
     }
-    QCOMPARE(parseRdate(output), fromServerSeconds(*script.value));
+    QCOMPARE(ParseRdate(output), FromServerSeconds(*script.value));
     QCOMPARE(client.TimeInt(), *script.value);
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
 }
 
-QTEST_MAIN(TstTimePeers)
+QTEST_MAIN(tst_TimePeers)
 #include "tst_timepeers.moc"

@@ -1,13 +1,13 @@
-#include "clock/SystemClock.h"
+#include "SystemClock.h"
 
 #include <QtGlobal>
 
 #if defined(Q_OS_WIN)
-#include "clock/WindowsClock.h"
+#include "WindowsClock.h"
 #include <windows.h>
 #elif defined(Q_OS_LINUX)
-#include "clock/PosixClock.h"
-#include "clock/TimedateClock.h"
+#include "PosixClock.h"
+#include "TimedateClock.h"
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@ std::optional<TClockInstant> SystemTimeToInstant(const TSystemTime &utc) noexcep
 {
     using namespace std::chrono;
 
-    if (utc.wYear < CMinSystemYear || utc.wYear > CMaxSystemYear)
+    if (utc.wYear < kMinSystemYear || utc.wYear > kMaxSystemYear)
         return std::nullopt;
     const year_month_day date{year{utc.wYear}, month{utc.wMonth}, day{utc.wDay}};
     if (!date.ok() || utc.wHour > 23 || utc.wMinute > 59 || utc.wSecond > 59 ||
@@ -28,6 +28,38 @@ std::optional<TClockInstant> SystemTimeToInstant(const TSystemTime &utc) noexcep
 
     return TClockInstant{sys_days{date}} + hours{utc.wHour} + minutes{utc.wMinute} +
            seconds{utc.wSecond} + milliseconds{utc.wMilliseconds};
+}
+
+TClockInstant ClockFloor() noexcept
+{
+    using namespace std::chrono;
+    // QUORVEL_BUILD_EPOCH: Unix seconds of the build, set by the build system.
+    return floor<days>(sys_seconds{seconds{QUORVEL_BUILD_EPOCH}});
+}
+
+TClockResult ISystemClock::SetSystemTime(const TSystemTime &utc)
+{
+    const std::optional<TClockInstant> instant = SystemTimeToInstant(utc);
+    if (!instant)
+        return TClockResult::Failure(
+            QStringLiteral("設定しようとした時刻 %1-%2-%3 %4:%5:%6 は正しい日時ではありません。")
+                .arg(utc.wYear)
+                .arg(utc.wMonth)
+                .arg(utc.wDay)
+                .arg(utc.wHour)
+                .arg(utc.wMinute)
+                .arg(utc.wSecond));
+    if (*instant < ClockFloor()) {
+        const std::chrono::year_month_day built{
+            std::chrono::floor<std::chrono::days>(ClockFloor())};
+        return TClockResult::Failure(
+            QStringLiteral(
+                "サーバの時刻がこのプログラムの作成日 %1-%2-%3 より前なので、時計を設定しません。")
+                .arg(int(built.year()))
+                .arg(unsigned(built.month()), 2, 10, QLatin1Char('0'))
+                .arg(unsigned(built.day()), 2, 10, QLatin1Char('0')));
+    }
+    return Apply(*instant);
 }
 
 #if defined(Q_OS_WIN)

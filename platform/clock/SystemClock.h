@@ -27,11 +27,25 @@ using TClockInstant = std::chrono::sys_time<std::chrono::microseconds>;
 
 // Years a record may carry: the range Windows accepts, applied on every
 // platform so a record means the same everywhere.
-inline constexpr int CMinSystemYear = 1601;
-inline constexpr int CMaxSystemYear = 30827;
+inline constexpr int kMinSystemYear = 1601;
+inline constexpr int kMaxSystemYear = 30827;
 
 // The instant the record names, or nothing when it is no valid date and time.
 std::optional<TClockInstant> SystemTimeToInstant(const TSystemTime &utc) noexcept;
+
+// What became of a request to set the clock.
+struct TClockResult
+{
+    bool Ok = false;
+    QString Cause; // empty on success; otherwise one short sentence for the user
+
+    static TClockResult Success() { return {true, {}}; }
+    static TClockResult Failure(const QString &cause) { return {false, cause}; }
+};
+
+// The earliest time the clock is ever set to: midnight UTC of the day this program was
+// built. An answer before it comes from a broken or hostile server, never from a good one.
+TClockInstant ClockFloor() noexcept;
 
 class ISystemClock
 {
@@ -39,11 +53,17 @@ public:
     virtual ~ISystemClock() = default;
 
     // Sets the system clock to the UTC date and time of the record, to the whole second.
-    // Returns false on any failure or refusal; a refusal is never reported as success.
-    virtual bool SetSystemTime(const TSystemTime &utc) = 0;
+    // A record that is no valid date and time, or that lies before ClockFloor(), is
+    // refused here, before the backend or the operating system is asked. A refusal is
+    // never reported as success.
+    TClockResult SetSystemTime(const TSystemTime &utc);
 
     // "clock_settime", "timedate1" or "SetSystemTime"
     virtual QString BackendName() const = 0;
+
+protected:
+    // Only ever called with a valid instant at or after ClockFloor().
+    virtual TClockResult Apply(TClockInstant utc) = 0;
 };
 
 // Picks the backend once, from the privileges the process holds now.

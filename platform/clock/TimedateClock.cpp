@@ -1,4 +1,4 @@
-#include "clock/TimedateClock.h"
+#include "TimedateClock.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -7,10 +7,10 @@
 
 namespace {
 
-const QString CService = QStringLiteral("org.freedesktop.timedate1");
-const QString CPath = QStringLiteral("/org/freedesktop/timedate1");
-const QString CInterface = QStringLiteral("org.freedesktop.timedate1");
-const QString CSetTime = QStringLiteral("SetTime");
+const QString kService = QStringLiteral("org.freedesktop.timedate1");
+const QString kPath = QStringLiteral("/org/freedesktop/timedate1");
+const QString kInterface = QStringLiteral("org.freedesktop.timedate1");
+const QString kSetTime = QStringLiteral("SetTime");
 
 } // namespace
 
@@ -19,16 +19,16 @@ TTimedateClock::TTimedateClock(const QDBusConnection &bus, std::chrono::millisec
 {
 }
 
-bool TTimedateClock::SetSystemTime(const TSystemTime &utc)
+TClockResult TTimedateClock::Apply(TClockInstant utc)
 {
-    const std::optional<TClockInstant> instant = SystemTimeToInstant(utc);
-    if (!instant || !FBus.isConnected())
-        return false;
+    if (!FBus.isConnected())
+        return TClockResult::Failure(
+            QStringLiteral("時刻サービスに接続できません（システムバスがありません）。"));
 
-    QDBusMessage call = QDBusMessage::createMethodCall(CService, CPath, CInterface, CSetTime);
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, kSetTime);
     const bool relative = false;
     const bool interactive = true;
-    call << static_cast<qlonglong>(instant->time_since_epoch().count()) << relative << interactive;
+    call << static_cast<qlonglong>(utc.time_since_epoch().count()) << relative << interactive;
     call.setInteractiveAuthorizationAllowed(interactive);
 
     // Nothing of *this is touched after the loop: the owner may be gone by then.
@@ -41,6 +41,11 @@ bool TTimedateClock::SetSystemTime(const TSystemTime &utc)
     }
 
     // Unfinished here means the loop was ended from outside, e.g. the application quitting.
-    return pending.isFinished() && !pending.isError() &&
-           pending.reply().type() == QDBusMessage::ReplyMessage;
+    if (!pending.isFinished())
+        return TClockResult::Failure(
+            QStringLiteral("時刻サービスの応答を待つ間にプログラムが終了しました。"));
+    if (pending.isError())
+        return TClockResult::Failure(QStringLiteral("時刻サービスが時計の設定を拒否しました: %1。")
+                                         .arg(pending.error().name()));
+    return TClockResult::Success();
 }

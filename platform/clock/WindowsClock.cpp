@@ -1,21 +1,26 @@
-#include "clock/WindowsClock.h"
+#include "WindowsClock.h"
 
 #include <windows.h>
 
-bool TWindowsClock::SetSystemTime(const TSystemTime &utc)
+TClockResult TWindowsClock::Apply(TClockInstant utc)
 {
-    // Checked here too so every backend refuses the same records.
-    if (!SystemTimeToInstant(utc))
-        return false;
+    using namespace std::chrono;
 
+    const sys_days date = floor<days>(utc);
+    const year_month_day ymd{date};
+    const hh_mm_ss<milliseconds> time{floor<milliseconds>(utc - date)};
     SYSTEMTIME st{};
-    st.wYear = utc.wYear;
-    st.wMonth = utc.wMonth;
-    st.wDayOfWeek = utc.wDayOfWeek;
-    st.wDay = utc.wDay;
-    st.wHour = utc.wHour;
-    st.wMinute = utc.wMinute;
-    st.wSecond = utc.wSecond;
-    st.wMilliseconds = utc.wMilliseconds;
-    return ::SetSystemTime(&st) != FALSE;
+    st.wYear = static_cast<WORD>(int(ymd.year()));
+    st.wMonth = static_cast<WORD>(unsigned(ymd.month()));
+    st.wDay = static_cast<WORD>(unsigned(ymd.day()));
+    st.wHour = static_cast<WORD>(time.hours().count());
+    st.wMinute = static_cast<WORD>(time.minutes().count());
+    st.wSecond = static_cast<WORD>(time.seconds().count());
+    st.wMilliseconds = static_cast<WORD>(time.subseconds().count());
+    if (::SetSystemTime(&st) != FALSE)
+        return TClockResult::Success();
+    if (GetLastError() == ERROR_PRIVILEGE_NOT_HELD)
+        return TClockResult::Failure(QStringLiteral("時計を変更する権限がありません。"));
+    return TClockResult::Failure(
+        QStringLiteral("システムが時計の設定を拒否しました（エラー %1）。").arg(GetLastError()));
 }

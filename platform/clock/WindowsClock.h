@@ -1,11 +1,13 @@
 #pragma once
 // Sets the clock through the Win32 SetSystemTime call.
 
-#include "clock/SystemClock.h"
+#include "SystemClock.h"
 
 class TWindowsClock final : public ISystemClock
 {
 public:
-    bool SetSystemTime(const TSystemTime &utc) override;
     QString BackendName() const override { return QStringLiteral("SetSystemTime"); }
+
+protected:
+    TClockResult Apply(TClockInstant utc) override;
 };

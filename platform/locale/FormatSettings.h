@@ -18,5 +18,5 @@ struct TFormatSettings
 };
 
 // The C/POSIX locale counts as settings that cannot be read: the defaults above apply
-// ("m/d/yy" with "/", and ":" between hours, minutes and seconds).
+// ("M/d/yy" with "/", and ":" between hours, minutes and seconds).
 TFormatSettings ReadFormatSettings(const QLocale &locale = QLocale());

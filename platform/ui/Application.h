@@ -30,6 +30,6 @@ private:
     std::unique_ptr<QWidget> FMainForm;
 };
 
-// Steps 1 to 3 of the program as one guarded block; always returns 0.
+// Initialize, CreateForm and Run as one guarded block; always returns 0.
 int RunApplication(TApplication &application,
                    const std::function<std::unique_ptr<QWidget>()> &factory) noexcept;

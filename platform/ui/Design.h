@@ -33,16 +33,16 @@ constexpr TDesignColor DesignRgb(int r, int g, int b) noexcept
 {
     return {TDesignColor::Source::Rgb, qRgb(r, g, b)};
 }
-inline constexpr TDesignColor kclParent{TDesignColor::Source::Parent};
-inline constexpr TDesignColor kclWindowText{TDesignColor::Source::WindowText};
-inline constexpr TDesignColor kclBtnFace{TDesignColor::Source::ButtonFace};
+inline constexpr TDesignColor kParentColor{TDesignColor::Source::Parent};
+inline constexpr TDesignColor kWindowTextColor{TDesignColor::Source::WindowText};
+inline constexpr TDesignColor kButtonFaceColor{TDesignColor::Source::ButtonFace};
 
 struct TDesignFont
 {
     const char *family = nullptr; // nullptr: the window's font
     int pixelHeight = 0;
     bool bold = false;
-    TDesignColor color = kclParent; // text colour; Parent means the window-text colour
+    TDesignColor color = kParentColor; // text colour; Parent means the window-text colour
 };
 
 struct TDesignRow

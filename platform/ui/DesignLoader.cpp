@@ -62,7 +62,7 @@ void TDesignLoader::Load(const TFormDesign &design)
         CreateControl(row, parent);
     }
 
-    // The Tab chain runs container by container in design order, as the designer's does:
+    // The Tab chain runs container by container in design order, as in a classic form:
     // a container's own controls follow in its place.
     std::vector<QWidget *> chain;
     const auto appendChain = [&](auto &&self, const char *container) -> void {
@@ -134,7 +134,7 @@ QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) co
     ApplyFont(control, row.font);
     ApplyBackground(control, row.background);
     int width = Scaled(row.width);
-    // Labels size themselves to their text, as the designer's do: a stand-in face a
+    // Labels size themselves to their text, as classic auto-sized labels do: a stand-in face a
     // pixel wider must not clip the last character.
     if (row.kind == TControlKind::Label)
         width = std::max(width, control->fontMetrics().horizontalAdvance(text));

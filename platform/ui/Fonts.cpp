@@ -7,7 +7,7 @@
 void InstallDesignFonts()
 {
     static const bool installed = [] {
-        // IPA faces first: drawn to the same metrics as the design's faces.
+        // IPA faces first: drawn to the same metrics as the faces the tables name.
         QFont::insertSubstitutions(QString::fromUtf8(kProportionalGothic),
                                    {QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
                                     QStringLiteral("Noto Sans CJK JP"),
@@ -30,6 +30,10 @@ QString InstalledFamily(const char *designFamily)
     const auto found = resolved.constFind(designFamily);
     if (found != resolved.cend())
         return *found;
+    // Until the database is read whole, a family that fontconfig names in the user's
+    // language ("IPA Pゴシック" under ja_JP) may not be found by its plain name.
+    static const bool populated = !QFontDatabase::families().isEmpty();
+    Q_UNUSED(populated);
     const QString name = QString::fromUtf8(designFamily);
     QString family = name;
     for (const QString &candidate : QFont::substitutes(name)) {

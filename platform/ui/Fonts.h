@@ -1,6 +1,6 @@
 #pragma once
-// The design names two Japanese Gothic faces, a proportional and a fixed-pitch one.
-// They are mapped onto metric-compatible free faces, then onto any Japanese sans face.
+// The two Japanese Gothic faces that design tables name, a proportional and a fixed-pitch
+// one. They are mapped onto metric-compatible free faces, then onto any Japanese sans face.
 
 #include <QFont>
 

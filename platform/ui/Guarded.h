@@ -21,8 +21,8 @@ template <typename Fn> void GuardedCall(Fn &&handler) noexcept
     }
 }
 
-// Connects `signal` of `sender` to a form handler taking the sender, as a designer
-// event property would.
+// Connects `signal` of `sender` to a form handler taking the sender, the
+// shape every event handler of a form has.
 template <typename Sender, typename Signal, typename Form>
 QMetaObject::Connection ConnectHandler(Sender *sender, Signal signal, Form *form,
                                        void (Form::*handler)(QObject *))

@@ -1,6 +1,6 @@
 #pragma once
-// A designer panel: a filled rectangle with a one-pixel bevel and one line of text,
-// centred and cut off at the panel's edges.
+// A panel control of a design table: a filled rectangle with a one-pixel bevel and one line of
+// text, centred and cut off at the panel's edges.
 
 #include <QLabel>
 
@@ -19,7 +19,7 @@ public:
 
     void SetBevel(TBevel bevel);
 
-    // Geometry is fixed by the design; the text never asks for more room.
+    // Geometry is fixed by the design table; the text never asks for more room.
     QSize sizeHint() const override { return size(); }
     QSize minimumSizeHint() const override { return {0, 0}; }
 };

@@ -38,6 +38,17 @@ void TStatusBar::SetSimpleText(const QString &text)
     emit SimpleTextChanged(text);
 }
 
+QString TStatusBar::Cause() const
+{
+    return toolTip();
+}
+
+void TStatusBar::SetCause(const QString &cause)
+{
+    setToolTip(cause);
+    setAccessibleDescription(cause);
+}
+
 bool TStatusBar::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)

@@ -17,6 +17,11 @@ public:
     // Replaces the whole text; writing the text already shown changes nothing.
     void SetSimpleText(const QString &text);
 
+    // Why the shown outcome came about, beside the text: the bar's tooltip and its
+    // accessible description. Empty for none.
+    QString Cause() const;
+    void SetCause(const QString &cause);
+
 signals:
     void SimpleTextChanged(const QString &text);
 

@@ -1,8 +1,9 @@
 #pragma once
-// Stands in for the system clock: records every record it is asked to set and answers
-// as told, so no test ever changes the real clock.
+// Stands in for the system clock: records every instant it is asked to set and answers
+// as told, so no test ever changes the real clock. Records the base class refuses (no
+// valid date, before the build day) never reach it, as they never reach a real backend.
 
-#include "clock/SystemClock.h"
+#include "SystemClock.h"
 
 #include <QList>
 
@@ -11,18 +12,21 @@ class TFakeSystemClock : public ISystemClock
 public:
     struct TLog
     {
-        QList<TSystemTime> records;
+        QList<TClockInstant> instants;
         bool accept = true;
+        QString refusal = QStringLiteral("テスト用の時計が設定を断りました。");
     };
 
     explicit TFakeSystemClock(TLog &log) : FLog(log) {}
 
-    bool SetSystemTime(const TSystemTime &utc) override
-    {
-        FLog.records.append(utc);
-        return FLog.accept;
-    }
     QString BackendName() const override { return QStringLiteral("fake"); }
+
+protected:
+    TClockResult Apply(TClockInstant utc) override
+    {
+        FLog.instants.append(utc);
+        return FLog.accept ? TClockResult::Success() : TClockResult::Failure(FLog.refusal);
+    }
 
 private:
     TLog &FLog;

@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr int ListenBacklog = 16;
-constexpr int MaxAnswerBytes = 8;
+constexpr int kListenBacklog = 16;
+constexpr int kMaxAnswerBytes = 8;
 
-void closeFd(int &fd)
+void CloseFd(int &fd)
 {
     if (fd >= 0)
         ::close(fd);
@@ -30,7 +30,7 @@ void closeFd(int &fd)
 
 } // namespace
 
-ScriptedTimeServer::ScriptedTimeServer(const char *address)
+TScriptedTimeServer::TScriptedTimeServer(const char *address)
 {
     addrinfo hints{};
     hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
@@ -45,55 +45,55 @@ ScriptedTimeServer::ScriptedTimeServer(const char *address)
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
     if (fd >= 0 &&
         (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-         ::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, ListenBacklog) != 0))
-        closeFd(fd);
+         ::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, kListenBacklog) != 0))
+        CloseFd(fd);
     ::freeaddrinfo(found);
 
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&bound), &length) != 0 ||
-        ::pipe2(m_wakeFds, O_CLOEXEC) != 0) {
-        closeFd(fd);
+        ::pipe2(FWakeFds, O_CLOEXEC) != 0) {
+        CloseFd(fd);
         return;
     }
-    m_port =
+    FPort =
         ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6 &>(bound).sin6_port
                                           : reinterpret_cast<const sockaddr_in &>(bound).sin_port);
-    m_listenFd = fd;
-    m_thread = std::thread(&ScriptedTimeServer::run, this);
+    FListenFd = fd;
+    FThread = std::thread(&TScriptedTimeServer::Run, this);
 }
 
-ScriptedTimeServer::~ScriptedTimeServer()
+TScriptedTimeServer::~TScriptedTimeServer()
 {
-    if (m_thread.joinable()) {
+    if (FThread.joinable()) {
         const char stop = 0;
         // Every wait in the thread also polls this pipe, so join returns promptly.
-        [[maybe_unused]] const auto written = ::write(m_wakeFds[1], &stop, 1);
-        m_thread.join();
+        [[maybe_unused]] const auto written = ::write(FWakeFds[1], &stop, 1);
+        FThread.join();
     }
-    closeFd(m_listenFd);
-    closeFd(m_wakeFds[0]);
-    closeFd(m_wakeFds[1]);
+    CloseFd(FListenFd);
+    CloseFd(FWakeFds[0]);
+    CloseFd(FWakeFds[1]);
 }
 
-void ScriptedTimeServer::setScript(const Script &script)
+void TScriptedTimeServer::SetScript(const TScript &script)
 {
-    const std::lock_guard lock(m_mutex);
-    m_script = script;
+    const std::lock_guard lock(FMutex);
+    FScript = script;
 }
 
-ScriptedTimeServer::Script ScriptedTimeServer::script() const
+TScriptedTimeServer::TScript TScriptedTimeServer::CurrentScript() const
 {
-    const std::lock_guard lock(m_mutex);
-    return m_script;
+    const std::lock_guard lock(FMutex);
+    return FScript;
 }
 
-quint32 ScriptedTimeServer::nowServerSeconds() noexcept
+quint32 TScriptedTimeServer::NowServerSeconds() noexcept
 {
-    return static_cast<quint32>(std::time(nullptr)) + SecondsFrom1900To1970;
+    return static_cast<quint32>(std::time(nullptr)) + quorvel::kSecondsFrom1900To1970;
 }
 
-quint16 ScriptedTimeServer::unusedPort()
+quint16 TScriptedTimeServer::UnusedPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = LoopbackAddress(0);
@@ -107,35 +107,35 @@ quint16 ScriptedTimeServer::unusedPort()
     return port;
 }
 
-void ScriptedTimeServer::run()
+void TScriptedTimeServer::Run()
 {
     for (;;) {
-        std::array<pollfd, 2> fds{{{m_listenFd, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}}};
+        std::array<pollfd, 2> fds{{{FListenFd, POLLIN, 0}, {FWakeFds[0], POLLIN, 0}}};
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
             return;
         if (fds[1].revents != 0)
             return;
         if ((fds[0].revents & POLLIN) == 0)
             continue;
-        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
-        ++m_connections;
-        serve(fd, script());
+        ++FConnections;
+        Serve(fd, CurrentScript());
     }
 }
 
-void ScriptedTimeServer::serve(int fd, const Script &script)
+void TScriptedTimeServer::Serve(int fd, const TScript &script)
 {
     const int on = 1;
     // Single bytes must leave at once, not wait for the previous one's ACK.
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 
-    const quint32 value = script.value.value_or(nowServerSeconds());
-    std::array<unsigned char, MaxAnswerBytes> answer{};
+    const quint32 value = script.value.value_or(NowServerSeconds());
+    std::array<unsigned char, kMaxAnswerBytes> answer{};
     qToBigEndian(value, answer.data());
     qToBigEndian(~value, answer.data() + sizeof value);
-    const int count = std::clamp(script.bytes, 0, MaxAnswerBytes);
+    const int count = std::clamp(script.bytes, 0, kMaxAnswerBytes);
 
     bool running = true;
     if (script.pauseMs <= 0) {
@@ -143,31 +143,31 @@ void ScriptedTimeServer::serve(int fd, const Script &script)
     } else {
         for (int i = 0; i < count && running; ++i) {
             if (i > 0)
-                running = pause(script.pauseMs);
+                running = Pause(script.pauseMs);
             if (running)
                 ::send(fd, answer.data() + i, 1, MSG_NOSIGNAL);
         }
     }
 
-    if (running && script.ending == Ending::StayOpen)
-        waitForClientClose(fd);
-    if (script.ending == Ending::Reset) {
+    if (running && script.ending == TEnding::StayOpen)
+        WaitForClientClose(fd);
+    if (script.ending == TEnding::Reset) {
         const linger abortive{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
     }
     ::close(fd);
 }
 
-bool ScriptedTimeServer::pause(int ms) const
+bool TScriptedTimeServer::Pause(int ms) const
 {
-    pollfd wake{m_wakeFds[0], POLLIN, 0};
+    pollfd wake{FWakeFds[0], POLLIN, 0};
     return ::poll(&wake, 1, ms) == 0;
 }
 
-void ScriptedTimeServer::waitForClientClose(int fd) const
+void TScriptedTimeServer::WaitForClientClose(int fd) const
 {
     for (;;) {
-        std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}}};
+        std::array<pollfd, 2> fds{{{fd, POLLIN, 0}, {FWakeFds[0], POLLIN, 0}}};
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
             return;
         if (fds[1].revents != 0)

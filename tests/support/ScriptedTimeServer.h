@@ -4,6 +4,8 @@
 // own thread with plain POSIX sockets, so it serves a Qt client on the GUI thread,
 // a blocking client and rdate alike, one connection after another.
 
+#include "ServerTime.h"
+
 #include <QMetaType>
 #include <QtGlobal>
 #include <atomic>
@@ -11,59 +13,56 @@
 #include <optional>
 #include <thread>
 
-// Seconds from 1900-01-01 (the protocol's epoch) to 1970-01-01 (Unix time).
-inline constexpr quint32 SecondsFrom1900To1970 = 2'208'988'800u;
-
-class ScriptedTimeServer
+class TScriptedTimeServer
 {
 public:
-    enum class Ending
+    enum class TEnding
     {
         Close,    // orderly close (FIN)
         Reset,    // SO_LINGER 0, so the client sees a reset
         StayOpen, // until the client closes or the server is destroyed
     };
 
-    struct Script
+    struct TScript
     {
         int bytes = 4;   // 0 to 8; past the fourth, the answer's bytes inverted
         int pauseMs = 0; // between single bytes; 0 sends them in one write
-        Ending ending = Ending::Close;
+        TEnding ending = TEnding::Close;
         std::optional<quint32> value = std::nullopt; // unset: the current time
     };
 
     // address is a numeric loopback address, "127.0.0.1" or "::1".
-    explicit ScriptedTimeServer(const char *address = "127.0.0.1");
-    ~ScriptedTimeServer();
-    ScriptedTimeServer(const ScriptedTimeServer &) = delete;
-    ScriptedTimeServer &operator=(const ScriptedTimeServer &) = delete;
+    explicit TScriptedTimeServer(const char *address = "127.0.0.1");
+    ~TScriptedTimeServer();
+    TScriptedTimeServer(const TScriptedTimeServer &) = delete;
+    TScriptedTimeServer &operator=(const TScriptedTimeServer &) = delete;
 
     // False when the address could not be bound (e.g. no IPv6 loopback).
-    bool isListening() const noexcept { return m_listenFd >= 0; }
-    quint16 port() const noexcept { return m_port; }
-    int connections() const noexcept { return m_connections.load(); }
+    bool IsListening() const noexcept { return FListenFd >= 0; }
+    quint16 Port() const noexcept { return FPort; }
+    int Connections() const noexcept { return FConnections.load(); }
 
-    void setScript(const Script &script);
-    Script script() const;
+    void SetScript(const TScript &script);
+    TScript CurrentScript() const;
 
     // The current time as the protocol counts it.
-    static quint32 nowServerSeconds() noexcept;
+    static quint32 NowServerSeconds() noexcept;
     // A 127.0.0.1 port nothing listens on (free a moment ago).
-    static quint16 unusedPort();
+    static quint16 UnusedPort();
 
 private:
-    void run();
-    void serve(int fd, const Script &script);
-    bool pause(int ms) const; // false once the server is stopping
-    void waitForClientClose(int fd) const;
+    void Run();
+    void Serve(int fd, const TScript &script);
+    bool Pause(int ms) const; // false once the server is stopping
+    void WaitForClientClose(int fd) const;
 
-    int m_listenFd = -1;
-    int m_wakeFds[2] = {-1, -1}; // written once to stop the thread
-    quint16 m_port = 0;
-    std::atomic<int> m_connections = 0;
-    mutable std::mutex m_mutex;
-    Script m_script;
-    std::thread m_thread;
+    int FListenFd = -1;
+    int FWakeFds[2] = {-1, -1}; // written once to stop the thread
+    quint16 FPort = 0;
+    std::atomic<int> FConnections = 0;
+    mutable std::mutex FMutex;
+    TScript FScript;
+    std::thread FThread;
 };
 
-Q_DECLARE_METATYPE(ScriptedTimeServer::Script)
+Q_DECLARE_METATYPE(TScriptedTimeServer::TScript)

@@ -8,8 +8,8 @@
 
 bool TTimedateStandIn::Publish(QDBusConnection bus)
 {
-    return bus.registerObject(CPath, this, QDBusConnection::ExportAllSlots) &&
-           bus.registerService(CService);
+    return bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots) &&
+           bus.registerService(kService);
 }
 
 void TTimedateStandIn::Reset()
@@ -72,10 +72,10 @@ QString TTimedateTestBus::Start()
     FDaemon.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     FDaemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                            QStringLiteral("--nosyslog"), QStringLiteral("--print-address")});
-    if (!FDaemon.waitForStarted(static_cast<int>(CStartTimeout.count())))
+    if (!FDaemon.waitForStarted(static_cast<int>(kStartTimeout.count())))
         return QStringLiteral("dbus-daemon did not start: ") + FDaemon.errorString();
 
-    const QDeadlineTimer deadline(CStartTimeout);
+    const QDeadlineTimer deadline(kStartTimeout);
     while (!FDaemon.canReadLine() && !deadline.hasExpired())
         FDaemon.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
     FAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();

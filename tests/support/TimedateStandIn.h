@@ -28,8 +28,8 @@ public:
         bool InteractiveAuthorizationAllowed; // the message header flag polkit looks at
     };
 
-    static inline const QString CService = QStringLiteral("org.freedesktop.timedate1");
-    static inline const QString CPath = QStringLiteral("/org/freedesktop/timedate1");
+    static inline const QString kService = QStringLiteral("org.freedesktop.timedate1");
+    static inline const QString kPath = QStringLiteral("/org/freedesktop/timedate1");
 
     QList<TCall> Calls;
     QString ErrorName;   // answer every call with this error when set
@@ -50,7 +50,7 @@ private:
 class TTimedateTestBus
 {
 public:
-    static constexpr std::chrono::milliseconds CStartTimeout = std::chrono::seconds(5);
+    static constexpr std::chrono::milliseconds kStartTimeout = std::chrono::seconds(5);
 
     TTimedateTestBus() = default;
     TTimedateTestBus(const TTimedateTestBus &) = delete;

@@ -2,11 +2,11 @@
 
 #include "LoopbackAddress.h"
 #include "ScriptedTimeServer.h"
+#include "ToolPath.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,11 +16,11 @@
 
 namespace {
 
-constexpr int StartTimeOutMs = 3000;
-constexpr int StopTimeOutMs = 2000;
-constexpr int ProbeIntervalMs = 20;
+constexpr int kStartTimeOutMs = 3000;
+constexpr int kStopTimeOutMs = 2000;
+constexpr int kProbeIntervalMs = 20;
 
-bool accepts(quint16 port)
+bool Accepts(quint16 port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -32,7 +32,7 @@ bool accepts(quint16 port)
     return ok;
 }
 
-QString currentUserName()
+QString CurrentUserName()
 {
     const passwd *entry = ::getpwuid(::geteuid());
     return entry ? QString::fromLocal8Bit(entry->pw_name) : QStringLiteral("root");
@@ -40,42 +40,38 @@ QString currentUserName()
 
 } // namespace
 
-XinetdTimeService::XinetdTimeService() = default;
+TXinetdTimeService::TXinetdTimeService() = default;
 
-XinetdTimeService::~XinetdTimeService()
+TXinetdTimeService::~TXinetdTimeService()
 {
-    if (!m_process || m_process->state() == QProcess::NotRunning)
+    if (!FProcess || FProcess->state() == QProcess::NotRunning)
         return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(StopTimeOutMs)) {
-        m_process->kill();
-        m_process->waitForFinished(StopTimeOutMs);
+    FProcess->terminate();
+    if (!FProcess->waitForFinished(kStopTimeOutMs)) {
+        FProcess->kill();
+        FProcess->waitForFinished(kStopTimeOutMs);
     }
 }
 
-QString XinetdTimeService::executable()
+QString TXinetdTimeService::Executable()
 {
-    QString path = QStandardPaths::findExecutable(QStringLiteral("xinetd"));
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(
-            QStringLiteral("xinetd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    return path;
+    return FindTool(QStringLiteral("xinetd"));
 }
 
-bool XinetdTimeService::start()
+bool TXinetdTimeService::Start()
 {
-    const QString program = executable();
-    if (program.isEmpty() || !m_dir.isValid()) {
-        m_error = program.isEmpty() ? QStringLiteral("xinetd is not installed")
-                                    : QStringLiteral("no temporary directory");
+    const QString program = Executable();
+    if (program.isEmpty() || !FDir.isValid()) {
+        FError = program.isEmpty() ? QStringLiteral("xinetd is not installed")
+                                   : QStringLiteral("no temporary directory");
         return false;
     }
 
-    m_port = ScriptedTimeServer::unusedPort();
-    const QString confPath = m_dir.filePath(QStringLiteral("xinetd.conf"));
+    FPort = TScriptedTimeServer::UnusedPort();
+    const QString confPath = FDir.filePath(QStringLiteral("xinetd.conf"));
     QFile conf(confPath);
     if (!conf.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        m_error = conf.errorString();
+        FError = conf.errorString();
         return false;
     }
     conf.write(QStringLiteral("service time\n"
@@ -89,37 +85,37 @@ bool XinetdTimeService::start()
                               "    port        = %2\n"
                               "    bind        = 127.0.0.1\n"
                               "}\n")
-                   .arg(currentUserName())
-                   .arg(m_port)
+                   .arg(CurrentUserName())
+                   .arg(FPort)
                    .toLocal8Bit());
     conf.close();
 
-    m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->start(program, {QStringLiteral("-dontfork"), QStringLiteral("-f"), confPath,
-                               QStringLiteral("-filelog"), m_dir.filePath(QStringLiteral("log"))});
-    if (!m_process->waitForStarted(StartTimeOutMs)) {
-        m_error = m_process->errorString();
+    FProcess = std::make_unique<QProcess>();
+    FProcess->setProcessChannelMode(QProcess::MergedChannels);
+    FProcess->start(program, {QStringLiteral("-dontfork"), QStringLiteral("-f"), confPath,
+                              QStringLiteral("-filelog"), FDir.filePath(QStringLiteral("log"))});
+    if (!FProcess->waitForStarted(kStartTimeOutMs)) {
+        FError = FProcess->errorString();
         return false;
     }
 
-    const QDeadlineTimer deadline(StartTimeOutMs);
-    while (!accepts(m_port)) {
-        if (m_process->state() == QProcess::NotRunning || deadline.hasExpired()) {
-            m_error = QStringLiteral("xinetd does not serve port %1: %2").arg(m_port).arg(log());
+    const QDeadlineTimer deadline(kStartTimeOutMs);
+    while (!Accepts(FPort)) {
+        if (FProcess->state() == QProcess::NotRunning || deadline.hasExpired()) {
+            FError = QStringLiteral("xinetd does not serve port %1: %2").arg(FPort).arg(Log());
             return false;
         }
-        QThread::msleep(ProbeIntervalMs);
+        QThread::msleep(kProbeIntervalMs);
     }
     return true;
 }
 
-QString XinetdTimeService::log() const
+QString TXinetdTimeService::Log() const
 {
-    QFile file(m_dir.filePath(QStringLiteral("log")));
+    QFile file(FDir.filePath(QStringLiteral("log")));
     QString text =
         file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-    if (m_process)
-        text += QString::fromLocal8Bit(m_process->readAll());
+    if (FProcess)
+        text += QString::fromLocal8Bit(FProcess->readAll());
     return text.trimmed();
 }

@@ -8,27 +8,27 @@
 
 class QProcess;
 
-class XinetdTimeService
+class TXinetdTimeService
 {
 public:
-    XinetdTimeService();
-    ~XinetdTimeService();
-    XinetdTimeService(const XinetdTimeService &) = delete;
-    XinetdTimeService &operator=(const XinetdTimeService &) = delete;
+    TXinetdTimeService();
+    ~TXinetdTimeService();
+    TXinetdTimeService(const TXinetdTimeService &) = delete;
+    TXinetdTimeService &operator=(const TXinetdTimeService &) = delete;
 
     // Empty when xinetd is not installed.
-    static QString executable();
+    static QString Executable();
 
-    // Starts xinetd and waits until the port accepts; false with errorString() set.
-    bool start();
-    quint16 port() const noexcept { return m_port; }
-    QString errorString() const { return m_error; }
+    // Starts xinetd and waits until the port accepts; false with ErrorString() set.
+    bool Start();
+    quint16 Port() const noexcept { return FPort; }
+    QString ErrorString() const { return FError; }
 
 private:
-    QString log() const;
+    QString Log() const;
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
-    quint16 m_port = 0;
-    QString m_error;
+    QTemporaryDir FDir;
+    std::unique_ptr<QProcess> FProcess;
+    quint16 FPort = 0;
+    QString FError;
 };

@@ -4,7 +4,7 @@
 // query is out. Everything happens on the GUI thread. While Busy(), a nested wait
 // is on the stack: destroy the component with deleteLater(), never delete.
 
-#include "Exception.h"
+#include "SockError.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -18,26 +18,19 @@ class QHostInfo;
 class QTcpSocket;
 class QTimer;
 
-// Every failure of a socket component: lookup, connect, read, time-out, refusal.
-class ESockError : public Exception
-{
-public:
-    using Exception::Exception;
-};
-
 class TPowersock : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr int DefaultTimeOut = 500; // ms
+    static constexpr int kDefaultTimeOut = 500; // ms
 
     explicit TPowersock(QObject *owner = nullptr);
     ~TPowersock() override;
 
     QString Host;
     quint16 Port = 0;
-    int TimeOut = DefaultTimeOut; // ms, for each phase afresh: lookup, connect, read
+    int TimeOut = kDefaultTimeOut; // ms, for each phase afresh: lookup, connect, read
     int ReportLevel = 0;
 
     // True from the start to the end of a query, waits included.

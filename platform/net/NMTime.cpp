@@ -4,13 +4,13 @@
 
 namespace {
 
-constexpr qsizetype AnswerBytes = 4;
+constexpr qsizetype kAnswerBytes = 4;
 
 } // namespace
 
 TNMTime::TNMTime(QObject *owner) : TPowersock(owner)
 {
-    Port = TimePort;
+    Port = kTimePort;
 }
 
 quint32 TNMTime::TimeInt()
@@ -19,7 +19,7 @@ quint32 TNMTime::TimeInt()
     QByteArray answer;
     try {
         Open();
-        answer = ReadExactly(AnswerBytes);
+        answer = ReadExactly(kAnswerBytes);
     } catch (...) {
         Close();
         throw;

@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr qsizetype DottedQuadParts = 4;
-constexpr qsizetype MaxOctetDigits = 3;
-constexpr int MaxOctet = 255;
-constexpr qsizetype MaxPortDigits = 5;
-constexpr int MaxPort = 65535;
+constexpr qsizetype kDottedQuadParts = 4;
+constexpr qsizetype kMaxOctetDigits = 3;
+constexpr int kMaxOctet = 255;
+constexpr qsizetype kMaxPortDigits = 5;
+constexpr int kMaxPort = 65535;
 
 // Where one query goes: a literal address, or a name still to be looked up.
 struct TTarget
@@ -35,9 +35,9 @@ bool IsAsciiDigits(QStringView text, qsizetype maxDigits)
 bool IsDottedQuad(const QString &text)
 {
     const QStringList parts = text.split(u'.');
-    return parts.size() == DottedQuadParts &&
+    return parts.size() == kDottedQuadParts &&
            std::all_of(parts.begin(), parts.end(), [](const QString &part) {
-               return IsAsciiDigits(part, MaxOctetDigits) && part.toInt() <= MaxOctet;
+               return IsAsciiDigits(part, kMaxOctetDigits) && part.toInt() <= kMaxOctet;
            });
 }
 
@@ -58,8 +58,8 @@ bool IsWildcard(const QHostAddress &address)
 
 quint16 ParsePort(const QString &host, QStringView text)
 {
-    const int port = IsAsciiDigits(text, MaxPortDigits) ? text.toInt() : 0;
-    if (port < 1 || port > MaxPort)
+    const int port = IsAsciiDigits(text, kMaxPortDigits) ? text.toInt() : 0;
+    if (port < 1 || port > kMaxPort)
         throw ESockError(TPowersock::tr("Invalid port in host \"%1\"").arg(host));
     return static_cast<quint16>(port);
 }

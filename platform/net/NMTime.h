@@ -9,7 +9,7 @@ class TNMTime : public TPowersock
     Q_OBJECT
 
 public:
-    static constexpr quint16 TimePort = 37;
+    static constexpr quint16 kTimePort = 37;
 
     explicit TNMTime(QObject *owner = nullptr);
 
