@@ -8,7 +8,8 @@ set(CPACK_PACKAGE_CONTACT "${QUORVEL_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "compare the computer's clock with a time server and set it")
-# One paragraph per line of the control file's description, wrapped as dpkg shows it.
+# The control file's long description, one line each, wrapped as dpkg shows it; "." parts
+# the paragraphs.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "Quorvel asks a time server for the time with the Time Protocol (RFC 868,"
     "TCP port 37) and shows it in Japan Standard Time beside the computer's own"
@@ -28,8 +29,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window's two Japanese design fonts; without them the texts fall back to any font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-ipafont-gothic)
+# The window's two Japanese design fonts, and Qt's X11 and Wayland platform plugins, which
+# the Qt libraries only recommend but without which no window opens.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins")
 # Qt's own texts in Japanese, and systemd-timedated for setting the clock without root.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, systemd")
 # Files and folders as dpkg expects them (0644/0755), whatever the builder's umask.
