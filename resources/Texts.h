@@ -15,7 +15,7 @@ inline constexpr char kTimesAtReading[] = "NTP取得時の時刻";
 inline constexpr char kSystem[] = "システム";
 inline constexpr char kNtp[] = "ＮＴＰ";
 inline constexpr char kOwnerNotice[] = "Copyright (C) 2026 Quorvel 開発チーム";
-inline constexpr char kVersion[] = "Version:1.0.0";
+inline constexpr char kVersion[] = "Version:" QUORVEL_VERSION; // from project(VERSION)
 
 inline constexpr char kConnected[] = "ＮＴＰサーバへ接続しました。";
 inline constexpr char kDisconnected[] = "ＮＴＰサーバを切断しました。";

@@ -147,8 +147,8 @@ void tst_Design::control_data()
     // name: parent, left top width height, text, font, text colour, background, frame
     QTest::newRow("Label1") << form << QRect(64, 384, 247, 12) << QString() << pg << 12 << false
                             << kNone << kNone << none;
-    QTest::newRow("Label2") << form << QRect(296, 0, 63, 12) << "Version:1.0.0" << pg << 12 << false
-                            << kNone << kNone << none;
+    QTest::newRow("Label2") << form << QRect(296, 0, 63, 12) << "Version:" QUORVEL_VERSION << pg
+                            << 12 << false << kNone << kNone << none;
     QTest::newRow("btnSet") << form << QRect(40, 328, 97, 41) << "時間設定" << pg << 19 << false
                             << kNone << kNone << -1;
     QTest::newRow("sbStatus") << form << QRect(0, 396, 371, 29) << QString() << pg << 12 << false
