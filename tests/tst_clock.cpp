@@ -439,6 +439,8 @@ void tst_Clock::standInRefusesAsTheRealService_data()
     QTest::newRow("the epoch itself") << 0LL << false << invalid;
     QTest::newRow("before the epoch") << -1'000'000LL << false << invalid;
     QTest::newRow("sync on") << kSettableUsec << true << syncOn;
+    // The sync state is checked first, as the real service does.
+    QTest::newRow("the epoch, sync on") << 0LL << true << syncOn;
     QTest::newRow("first microsecond after the epoch") << 1LL << false << QString();
 }
 

@@ -29,8 +29,8 @@ QString NoPrivilege()
 
 QString PasswordDeclined()
 {
-    return QStringLiteral(
-        "時計を変更する権限がありません（パスワードの確認が取り消されたか、失敗しました）。");
+    return QStringLiteral("時計を変更する権限がありません（パスワードの確認が断られたか失敗した、"
+                          "または時刻サービス自身に権限がありません）。");
 }
 
 QString NoPasswordAgent()

@@ -32,11 +32,12 @@ void TTimedateStandIn::SetTime(qlonglong usecUtc, bool relative, bool interactiv
         FUnanswered.append(message());
     } else if (!ErrorName.isEmpty()) {
         sendErrorReply(ErrorName, QStringLiteral("refused by the test stand-in"));
-    } else if (!relative && usecUtc <= 0) {
-        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Invalid absolute time"));
     } else if (Ntp) {
+        // Checked first, as systemd-timedated does.
         sendErrorReply(QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled"),
                        QStringLiteral("Automatic time synchronization is enabled"));
+    } else if (!relative && usecUtc <= 0) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Invalid absolute time"));
     }
 }
 
