@@ -16,4 +16,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         LIBS quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
     quorvel_add_test(tst_stuckbus
         LIBS quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
+    # Not a test: the service manager stand-in for running timedated by hand.
+    qt_add_executable(servicemanager_standin servicemanager_standin.cpp)
+    target_link_libraries(servicemanager_standin PRIVATE quorvel_testsupport)
 endif()

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -123,6 +124,13 @@ void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns()
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
     ticker.start(kTick);
+    // A popup closing meanwhile, as a combo box's list does, is no reason to give up.
+    QWidget owner;
+    auto *popup = new QWidget(&owner, Qt::Popup);
+    QTimer::singleShot(kCloseDelay, popup, [popup] {
+        popup->show();
+        popup->close();
+    });
     const TClockResult result = clock->SetSystemTime(SettableRecord());
     ticker.stop();
 

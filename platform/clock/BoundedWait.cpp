@@ -41,8 +41,9 @@ TBoundedWait::TEnd TBoundedWait::Exec()
 
 bool TBoundedWait::eventFilter(QObject *watched, QEvent *event)
 {
-    // Only windows receive close events; the window decides itself whether to close.
-    if (event->type() == QEvent::Close && (watched->isWidgetType() || watched->isWindowType())) {
+    // A main window has no parent; popups (a combo box's list) close too, and have one.
+    // The window decides itself whether to close.
+    if (event->type() == QEvent::Close && watched->isWidgetType() && watched->parent() == nullptr) {
         FLoop.quit();
     }
     return false;

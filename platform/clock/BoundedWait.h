@@ -1,7 +1,7 @@
 #pragma once
 // A nested event loop with a time limit, so the window keeps painting and taking clicks
-// while the clock layer waits for the system bus. A wait is also given up when a window
-// is asked to close or the application quits: nothing the user does then needs its result.
+// while the clock layer waits for the system bus. A wait is also given up when a main
+// window is asked to close or the application quits: nobody needs its result then.
 
 #include <QEventLoop>
 #include <QObject>
