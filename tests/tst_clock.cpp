@@ -498,10 +498,14 @@ void tst_Clock::posixClockRefusedWithoutPrivilege_data()
 {
     QTest::addColumn<bool>("aimAtNow");
     QTest::addColumn<TSystemTime>("record");
+    QTest::addColumn<QString>("cause"); // which check stopped it: the kernel's or ours
 
-    QTest::newRow("days after the build") << false << kSettableRecord;
-    QTest::newRow("current time") << true << TSystemTime{};
-    QTest::newRow("invalid record") << false << TSystemTime{2024, 2, 0, 30, 12, 0, 0, 0};
+    const QString kernel = QStringLiteral("CAP_SYS_TIME");
+    QTest::newRow("days after the build") << false << kSettableRecord << kernel;
+    QTest::newRow("current time") << true << TSystemTime{} << kernel;
+    QTest::newRow("invalid record") << false << TSystemTime{2024, 2, 0, 30, 12, 0, 0, 0}
+                                    << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("before the build day") << false << kKnownRecord << QStringLiteral("作成日");
 }
 
 void tst_Clock::posixClockRefusedWithoutPrivilege()
@@ -514,6 +518,7 @@ void tst_Clock::posixClockRefusedWithoutPrivilege()
 
     QFETCH(bool, aimAtNow);
     QFETCH(TSystemTime, record);
+    QFETCH(QString, cause);
     if (aimAtNow) {
         using namespace std::chrono;
         const auto now = floor<seconds>(system_clock::now());
@@ -532,8 +537,10 @@ void tst_Clock::posixClockRefusedWithoutPrivilege()
     TPosixClock clock;
     QCOMPARE(clock.BackendName(), QStringLiteral("clock_settime"));
     const qint64 before = RealtimeSeconds();
-    QVERIFY(!clock.SetSystemTime(record).Ok);
+    const TClockResult result = clock.SetSystemTime(record);
     const qint64 after = RealtimeSeconds();
+    QVERIFY(!result.Ok);
+    QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
     QVERIFY2(after >= before && after - before < 5,
              qPrintable(QStringLiteral("clock moved from %1 to %2").arg(before).arg(after)));
 }
