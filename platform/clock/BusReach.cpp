@@ -100,7 +100,7 @@ QString ReachBus(const QString &address, const QString &connectionName,
     if (!target)
         return clockcause::NoBus(address);
     if (QString failure = ProbeDaemon(*target, bound); !failure.isEmpty()) {
-        qCInfo(lcClock).noquote() << "no answer from the bus at" << address;
+        qCInfo(lcClock).noquote() << "system bus not reached at" << address;
         return failure;
     }
     const QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
