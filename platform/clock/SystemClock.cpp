@@ -41,9 +41,11 @@ TClockInstant ClockFloor() noexcept
 
 TClockResult ISystemClock::SetSystemTime(const TSystemTime &utc)
 {
+    // Taken first: a backend may wait in an event loop, and nothing of *this is touched after.
+    const QString backend = BackendName();
     const TClockResult result = CheckedApply(utc);
     if (!result.Ok)
-        qCInfo(lcClock).noquote() << BackendName() << "did not set the clock:" << result.Cause;
+        qCInfo(lcClock).noquote() << backend << "did not set the clock:" << result.Cause;
     return result;
 }
 
