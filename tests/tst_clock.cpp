@@ -1,6 +1,6 @@
 // The system-clock layer. The real clock is never set: the D-Bus backend talks
-// to a stand-in on a private bus, and the direct backend only runs in a process
-// that provably lacks CAP_SYS_TIME.
+// to a stand-in on a private bus, and the direct backend, and the clock that
+// chooses between them, only run in a process that provably lacks CAP_SYS_TIME.
 
 #include "PosixClock.h"
 #include "SystemClock.h"
@@ -10,6 +10,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
@@ -95,10 +98,22 @@ qint64 RealtimeSeconds()
 enum class TUnreachable
 {
     NobodyOwnsName,
-    NoBus,
+    NobodyOwnsNameAtAddress,
+    ClosedConnection,
+    NoSocketAtAddress,
+    NoUnixSocketInAddress,
     NoAnswer,
 };
 Q_DECLARE_METATYPE(TUnreachable)
+
+// Which clock a test drives: the D-Bus backend on the test's connection, or the clock
+// CreateSystemClock() makes, which reaches the private bus through DBUS_SYSTEM_BUS_ADDRESS.
+enum class TBackend
+{
+    Timedate,
+    Created,
+};
+Q_DECLARE_METATYPE(TBackend)
 
 class tst_Clock : public QObject
 {
@@ -120,6 +135,7 @@ private slots:
     void recordToInstant();
     void invalidRecordIsNeverSent_data();
     void invalidRecordIsNeverSent();
+    void clockIsNeverSetBeforeTheBuildDay();
 
     void timedateSendsInstantInMicroseconds();
     void timedateRefusal_data();
@@ -127,6 +143,8 @@ private slots:
     void timedateUnreachable_data();
     void timedateUnreachable();
     void timedateGivesUpWhenApplicationQuits();
+    void standInRefusesAsTheRealService_data();
+    void standInRefusesAsTheRealService();
 
     void privilegeMatchesKernel();
     void unprivilegedProcessUsesTimedate();
@@ -203,31 +221,74 @@ void tst_Clock::recordToInstant()
 void tst_Clock::invalidRecordIsNeverSent_data()
 {
     QTest::addColumn<TSystemTime>("record");
+    QTest::addColumn<QString>("cause");
 
-    QTest::newRow("month 0") << TSystemTime{2024, 0, 0, 10, 12, 0, 0, 0};
-    QTest::newRow("month 13") << TSystemTime{2024, 13, 0, 10, 12, 0, 0, 0};
-    QTest::newRow("day 0") << TSystemTime{2024, 5, 0, 0, 12, 0, 0, 0};
-    QTest::newRow("Feb 30") << TSystemTime{2024, 2, 0, 30, 12, 0, 0, 0};
-    QTest::newRow("Feb 29 in 1900") << TSystemTime{1900, 2, 0, 29, 12, 0, 0, 0};
-    QTest::newRow("Feb 29 in 2023") << TSystemTime{2023, 2, 0, 29, 12, 0, 0, 0};
-    QTest::newRow("Apr 31") << TSystemTime{2024, 4, 0, 31, 12, 0, 0, 0};
-    QTest::newRow("hour 24") << TSystemTime{2024, 5, 0, 10, 24, 0, 0, 0};
-    QTest::newRow("minute 60") << TSystemTime{2024, 5, 0, 10, 12, 60, 0, 0};
-    QTest::newRow("leap second") << TSystemTime{2016, 12, 6, 31, 23, 59, 60, 0};
-    QTest::newRow("millisecond 1000") << TSystemTime{2024, 5, 0, 10, 12, 0, 0, 1000};
-    QTest::newRow("year before 1601") << TSystemTime{1600, 12, 0, 31, 23, 59, 59, 0};
-    QTest::newRow("year after 30827") << TSystemTime{30828, 1, 0, 1, 0, 0, 0, 0};
-    QTest::newRow("all zero") << TSystemTime{};
-    QTest::newRow("valid, but before the build day") << kKnownRecord;
+    // Each record is refused before any backend is asked, whichever backend it is.
+
+    QTest::newRow("month 0") << TSystemTime{2024, 0, 0, 10, 12, 0, 0, 0}
+                             << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("month 13") << TSystemTime{2024, 13, 0, 10, 12, 0, 0, 0}
+                              << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("day 0") << TSystemTime{2024, 5, 0, 0, 12, 0, 0, 0}
+                           << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("Feb 30") << TSystemTime{2024, 2, 0, 30, 12, 0, 0, 0}
+                            << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("Feb 29 in 1900")
+        << TSystemTime{1900, 2, 0, 29, 12, 0, 0, 0} << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("Feb 29 in 2023")
+        << TSystemTime{2023, 2, 0, 29, 12, 0, 0, 0} << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("Apr 31") << TSystemTime{2024, 4, 0, 31, 12, 0, 0, 0}
+                            << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("hour 24") << TSystemTime{2024, 5, 0, 10, 24, 0, 0, 0}
+                             << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("minute 60") << TSystemTime{2024, 5, 0, 10, 12, 60, 0, 0}
+                               << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("leap second") << TSystemTime{2016, 12, 6, 31, 23, 59, 60, 0}
+                                 << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("millisecond 1000") << TSystemTime{2024, 5, 0, 10, 12, 0, 0, 1000}
+                                      << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("year before 1601") << TSystemTime{1600, 12, 0, 31, 23, 59, 59, 0}
+                                      << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("year after 30827")
+        << TSystemTime{30828, 1, 0, 1, 0, 0, 0, 0} << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("all zero") << TSystemTime{} << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("valid, but before the build day") << kKnownRecord << QStringLiteral("作成日");
 }
 
 void tst_Clock::invalidRecordIsNeverSent()
 {
     QFETCH(TSystemTime, record);
+    QFETCH(QString, cause);
 
     TTimedateClock clock(FClient);
-    QVERIFY(!clock.SetSystemTime(record).Ok);
+    const TClockResult result = clock.SetSystemTime(record);
+    QVERIFY(!result.Ok);
+    QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
     QVERIFY(FStandIn.Calls.isEmpty());
+}
+
+void tst_Clock::clockIsNeverSetBeforeTheBuildDay()
+{
+    // The clock the program uses, choosing its backend per request; with CAP_SYS_TIME it
+    // would reach clock_settime, so it runs only without.
+    if (MayHoldClockPrivilege()) {
+        RunInUnprivilegedChild();
+        return;
+    }
+
+    using namespace std::chrono;
+    const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
+    const TClockResult lastSecondBefore = clock->SetSystemTime(RecordOf(ClockFloor() - 1s));
+    QVERIFY(!lastSecondBefore.Ok);
+    QVERIFY2(lastSecondBefore.Cause.contains(QStringLiteral("作成日")),
+             qPrintable(lastSecondBefore.Cause));
+    QVERIFY(FStandIn.Calls.isEmpty());
+
+    // The build day itself is settable: the floor is its first second, not the day after.
+    QVERIFY(clock->SetSystemTime(RecordOf(ClockFloor())).Ok);
+    QCOMPARE(FStandIn.Calls.size(), 1);
+    QCOMPARE(FStandIn.Calls.front().UsecUtc,
+             static_cast<qlonglong>(ClockFloor().time_since_epoch().count()));
 }
 
 void tst_Clock::timedateSendsInstantInMicroseconds()
@@ -246,23 +307,44 @@ void tst_Clock::timedateSendsInstantInMicroseconds()
 
 void tst_Clock::timedateRefusal_data()
 {
+    QTest::addColumn<bool>("syncOn");
     QTest::addColumn<QString>("errorName");
+    QTest::addColumn<QStringList>("cause"); // fragments the user's sentence must hold
 
-    QTest::newRow("access denied") << QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
-    QTest::newRow("interactive authorization required")
-        << QStringLiteral("org.freedesktop.DBus.Error.InteractiveAuthorizationRequired");
-    QTest::newRow("automatic time sync enabled")
-        << QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled");
-    QTest::newRow("unknown error") << QStringLiteral("org.example.Quorvel.Error.Unexpected");
+    const QString dbus = QStringLiteral("org.freedesktop.DBus.Error.");
+    QTest::newRow("automatic sync on")
+        << true << QString()
+        << QStringList{QStringLiteral("自動時刻同期"), QStringLiteral("timedatectl set-ntp false"),
+                       QStringLiteral("日付と時刻の設定")};
+    QTest::newRow("password declined or wrong")
+        << false << dbus + QStringLiteral("AccessDenied")
+        << QStringList{QStringLiteral("権限"), QStringLiteral("パスワード")};
+    QTest::newRow("no password agent")
+        << false << dbus + QStringLiteral("InteractiveAuthorizationRequired")
+        << QStringList{QStringLiteral("権限"), QStringLiteral("エージェント")};
+    QTest::newRow("password prompt left open")
+        << false << dbus + QStringLiteral("NoReply")
+        << QStringList{QStringLiteral("権限"), QStringLiteral("時間切れ")};
+    QTest::newRow("time refused as invalid")
+        << false << dbus + QStringLiteral("InvalidArgs") << QStringList{QStringLiteral("不正")};
+    QTest::newRow("unknown error")
+        << false << QStringLiteral("org.example.Quorvel.Error.Unexpected")
+        << QStringList{QStringLiteral("org.example.Quorvel.Error.Unexpected")};
 }
 
 void tst_Clock::timedateRefusal()
 {
+    QFETCH(bool, syncOn);
     QFETCH(QString, errorName);
+    QFETCH(QStringList, cause);
 
+    FStandIn.Ntp = syncOn;
     FStandIn.ErrorName = errorName;
     TTimedateClock clock(FClient);
-    QVERIFY(!clock.SetSystemTime(kSettableRecord).Ok);
+    const TClockResult result = clock.SetSystemTime(kSettableRecord);
+    QVERIFY(!result.Ok);
+    for (const QString &fragment : cause)
+        QVERIFY2(result.Cause.contains(fragment), qPrintable(result.Cause));
     // The refusal came from the service, not from failing to reach it.
     QCOMPARE(FStandIn.Calls.size(), 1);
 }
@@ -270,36 +352,63 @@ void tst_Clock::timedateRefusal()
 void tst_Clock::timedateUnreachable_data()
 {
     QTest::addColumn<TUnreachable>("scenario");
+    QTest::addColumn<QString>("cause");
 
-    QTest::newRow("nobody owns the name") << TUnreachable::NobodyOwnsName;
-    QTest::newRow("no bus") << TUnreachable::NoBus;
-    QTest::newRow("no answer in time") << TUnreachable::NoAnswer;
+    QTest::newRow("nobody owns the name")
+        << TUnreachable::NobodyOwnsName << QStringLiteral("org.freedesktop.timedate1 がありません");
+    QTest::newRow("nobody owns the name, bus reached by address")
+        << TUnreachable::NobodyOwnsNameAtAddress
+        << QStringLiteral("org.freedesktop.timedate1 がありません");
+    QTest::newRow("connection that never opened")
+        << TUnreachable::ClosedConnection << QStringLiteral("システムバスに届きません");
+    QTest::newRow("no socket at the address")
+        << TUnreachable::NoSocketAtAddress << QStringLiteral("システムバスに届きません");
+    QTest::newRow("address without a unix socket")
+        << TUnreachable::NoUnixSocketInAddress << QStringLiteral("システムバスに届きません");
+    QTest::newRow("no answer in time") << TUnreachable::NoAnswer << QStringLiteral("時間切れ");
 }
 
 void tst_Clock::timedateUnreachable()
 {
     QFETCH(TUnreachable, scenario);
+    QFETCH(QString, cause);
 
-    QDBusConnection bus = FClient;
+    const QString closedName = QStringLiteral("quorvel-nobus");
+    std::unique_ptr<TTimedateClock> clock;
     switch (scenario) {
     case TUnreachable::NobodyOwnsName:
         QVERIFY(FServer.unregisterService(TTimedateStandIn::kService));
+        clock = std::make_unique<TTimedateClock>(FClient);
         break;
-    case TUnreachable::NoBus:
-        bus = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/quorvel-no-bus"),
-                                            QStringLiteral("quorvel-nobus"));
-        QVERIFY(!bus.isConnected());
+    case TUnreachable::NobodyOwnsNameAtAddress:
+        QVERIFY(FServer.unregisterService(TTimedateStandIn::kService));
+        clock = std::make_unique<TTimedateClock>(FBus.Address());
+        break;
+    case TUnreachable::ClosedConnection: {
+        const QDBusConnection closed = QDBusConnection::connectToBus(
+            QStringLiteral("unix:path=/nonexistent/quorvel-no-bus"), closedName);
+        QDBusConnection::disconnectFromBus(closedName);
+        QVERIFY(!closed.isConnected());
+        clock = std::make_unique<TTimedateClock>(closed);
+        break;
+    }
+    case TUnreachable::NoSocketAtAddress:
+        clock = std::make_unique<TTimedateClock>(
+            QStringLiteral("unix:path=/nonexistent/quorvel-no-bus"));
+        break;
+    case TUnreachable::NoUnixSocketInAddress:
+        // Never contacted: only unix sockets are tried.
+        clock = std::make_unique<TTimedateClock>(QStringLiteral("tcp:host=127.0.0.1,port=9"));
         break;
     case TUnreachable::NoAnswer:
         FStandIn.Silent = true;
+        clock = std::make_unique<TTimedateClock>(FClient, kShortTimeout);
         break;
     }
 
-    TTimedateClock clock(bus, kShortTimeout);
-    QVERIFY(!clock.SetSystemTime(kSettableRecord).Ok);
-
-    if (scenario == TUnreachable::NoBus)
-        QDBusConnection::disconnectFromBus(QStringLiteral("quorvel-nobus"));
+    const TClockResult result = clock->SetSystemTime(kSettableRecord);
+    QVERIFY(!result.Ok);
+    QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
 }
 
 void tst_Clock::timedateGivesUpWhenApplicationQuits()
@@ -307,14 +416,61 @@ void tst_Clock::timedateGivesUpWhenApplicationQuits()
     // The user's password prompt is still open when the application quits.
     FStandIn.Silent = true;
     TTimedateClock clock(FClient);
-    std::optional<bool> result;
-    QTimer::singleShot(0, this, [&] { result = clock.SetSystemTime(kSettableRecord).Ok; });
+    std::optional<TClockResult> result;
+    QTimer::singleShot(0, this, [&] { result = clock.SetSystemTime(kSettableRecord); });
     QTimer::singleShot(kQuitDelay, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
 
     QVERIFY(result.has_value());
-    QCOMPARE(*result, false);
+    QCOMPARE(result->Ok, false);
+    QVERIFY2(result->Cause.contains(QStringLiteral("待つのをやめました")),
+             qPrintable(result->Cause));
     QCOMPARE(FStandIn.Calls.size(), 1);
+}
+
+void tst_Clock::standInRefusesAsTheRealService_data()
+{
+    QTest::addColumn<qlonglong>("usecUtc");
+    QTest::addColumn<bool>("syncOn");
+    QTest::addColumn<QString>("errorName");
+
+    const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    const QString syncOn = QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled");
+    QTest::newRow("the epoch itself") << 0LL << false << invalid;
+    QTest::newRow("before the epoch") << -1'000'000LL << false << invalid;
+    QTest::newRow("sync on") << kSettableUsec << true << syncOn;
+    // The sync state is checked first, as the real service does.
+    QTest::newRow("the epoch, sync on") << 0LL << true << syncOn;
+    QTest::newRow("first microsecond after the epoch") << 1LL << false << QString();
+}
+
+// The stand-in answers what the backend can never send (its floor keeps it from times
+// near 1970), so it is driven here directly.
+void tst_Clock::standInRefusesAsTheRealService()
+{
+    QFETCH(qlonglong, usecUtc);
+    QFETCH(bool, syncOn);
+    QFETCH(QString, errorName);
+
+    FStandIn.Ntp = syncOn;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(TTimedateStandIn::kService, TTimedateStandIn::kPath,
+                                       TTimedateStandIn::kService, QStringLiteral("SetTime"));
+    call << usecUtc << false << false;
+    // The stand-in answers on this thread, so wait without blocking it.
+    const QDBusPendingCall reply = FClient.asyncCall(call);
+    QTRY_VERIFY(reply.isFinished());
+    QCOMPARE(reply.isError() ? reply.error().name() : QString(), errorName);
+
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        TTimedateStandIn::kService, TTimedateStandIn::kPath,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << TTimedateStandIn::kService << QStringLiteral("NTP");
+    const QDBusPendingCall ntp = FClient.asyncCall(get);
+    QTRY_VERIFY(ntp.isFinished());
+    QVERIFY(!ntp.isError());
+    const QVariant value = ntp.reply().arguments().value(0);
+    QCOMPARE(qvariant_cast<QDBusVariant>(value).variant().toBool(), syncOn);
 }
 
 void tst_Clock::privilegeMatchesKernel()
@@ -342,10 +498,14 @@ void tst_Clock::posixClockRefusedWithoutPrivilege_data()
 {
     QTest::addColumn<bool>("aimAtNow");
     QTest::addColumn<TSystemTime>("record");
+    QTest::addColumn<QString>("cause"); // which check stopped it: the kernel's or ours
 
-    QTest::newRow("days after the build") << false << kSettableRecord;
-    QTest::newRow("current time") << true << TSystemTime{};
-    QTest::newRow("invalid record") << false << TSystemTime{2024, 2, 0, 30, 12, 0, 0, 0};
+    const QString kernel = QStringLiteral("CAP_SYS_TIME");
+    QTest::newRow("days after the build") << false << kSettableRecord << kernel;
+    QTest::newRow("current time") << true << TSystemTime{} << kernel;
+    QTest::newRow("invalid record") << false << TSystemTime{2024, 2, 0, 30, 12, 0, 0, 0}
+                                    << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("before the build day") << false << kKnownRecord << QStringLiteral("作成日");
 }
 
 void tst_Clock::posixClockRefusedWithoutPrivilege()
@@ -358,6 +518,7 @@ void tst_Clock::posixClockRefusedWithoutPrivilege()
 
     QFETCH(bool, aimAtNow);
     QFETCH(TSystemTime, record);
+    QFETCH(QString, cause);
     if (aimAtNow) {
         using namespace std::chrono;
         const auto now = floor<seconds>(system_clock::now());
@@ -376,8 +537,10 @@ void tst_Clock::posixClockRefusedWithoutPrivilege()
     TPosixClock clock;
     QCOMPARE(clock.BackendName(), QStringLiteral("clock_settime"));
     const qint64 before = RealtimeSeconds();
-    QVERIFY(!clock.SetSystemTime(record).Ok);
+    const TClockResult result = clock.SetSystemTime(record);
     const qint64 after = RealtimeSeconds();
+    QVERIFY(!result.Ok);
+    QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
     QVERIFY2(after >= before && after - before < 5,
              qPrintable(QStringLiteral("clock moved from %1 to %2").arg(before).arg(after)));
 }

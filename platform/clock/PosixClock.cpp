@@ -1,5 +1,7 @@
 #include "PosixClock.h"
 
+#include "ClockCauses.h"
+
 #include <cerrno>
 #include <cstring>
 #include <time.h>
@@ -15,8 +17,7 @@ TClockResult TPosixClock::Apply(TClockInstant utc)
     if (clock_settime(CLOCK_REALTIME, &ts) == 0)
         return TClockResult::Success();
     if (errno == EPERM)
-        return TClockResult::Failure(
-            QStringLiteral("時計を変更する権限がありません（CAP_SYS_TIME がありません）。"));
-    return TClockResult::Failure(QStringLiteral("システムが時計の設定を拒否しました: %1。")
-                                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return TClockResult::Failure(clockcause::NoPrivilege());
+    return TClockResult::Failure(
+        clockcause::SystemRefused(QString::fromLocal8Bit(std::strerror(errno))));
 }

@@ -10,4 +10,7 @@ public:
 
 protected:
     TClockResult Apply(TClockInstant utc) override;
+
+private:
+    friend class TSelectingClock;
 };

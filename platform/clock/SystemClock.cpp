@@ -1,13 +1,15 @@
 #include "SystemClock.h"
 
+#include "ClockCauses.h"
+#include "ClockLog.h"
+
 #include <QtGlobal>
 
 #if defined(Q_OS_WIN)
 #include "WindowsClock.h"
 #include <windows.h>
 #elif defined(Q_OS_LINUX)
-#include "PosixClock.h"
-#include "TimedateClock.h"
+#include "SelectingClock.h"
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -39,26 +41,23 @@ TClockInstant ClockFloor() noexcept
 
 TClockResult ISystemClock::SetSystemTime(const TSystemTime &utc)
 {
+    // Taken first: a backend may wait in an event loop, and nothing of *this is touched after.
+    const QString backend = BackendName();
+    const TClockResult result = CheckedApply(utc);
+    if (!result.Ok)
+        qCInfo(lcClock).noquote() << backend << "did not set the clock:" << result.Cause;
+    return result;
+}
+
+TClockResult ISystemClock::CheckedApply(const TSystemTime &utc)
+{
     const std::optional<TClockInstant> instant = SystemTimeToInstant(utc);
     if (!instant)
-        return TClockResult::Failure(
-            QStringLiteral("設定しようとした時刻 %1-%2-%3 %4:%5:%6 は正しい日時ではありません。")
-                .arg(utc.wYear)
-                .arg(utc.wMonth)
-                .arg(utc.wDay)
-                .arg(utc.wHour)
-                .arg(utc.wMinute)
-                .arg(utc.wSecond));
-    if (*instant < ClockFloor()) {
-        const std::chrono::year_month_day built{
-            std::chrono::floor<std::chrono::days>(ClockFloor())};
-        return TClockResult::Failure(
-            QStringLiteral(
-                "サーバの時刻がこのプログラムの作成日 %1-%2-%3 より前なので、時計を設定しません。")
-                .arg(int(built.year()))
-                .arg(unsigned(built.month()), 2, 10, QLatin1Char('0'))
-                .arg(unsigned(built.day()), 2, 10, QLatin1Char('0')));
-    }
+        return TClockResult::Failure(clockcause::InvalidRecord(
+            utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond));
+    if (*instant < ClockFloor())
+        return TClockResult::Failure(clockcause::BeforeBuildDay(
+            std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(ClockFloor())}));
     return Apply(*instant);
 }
 
@@ -73,9 +72,7 @@ std::unique_ptr<ISystemClock> CreateSystemClock()
 
 std::unique_ptr<ISystemClock> CreateSystemClock()
 {
-    if (HasClockPrivilege())
-        return std::make_unique<TPosixClock>();
-    return std::make_unique<TTimedateClock>();
+    return std::make_unique<TSelectingClock>();
 }
 
 bool HasClockPrivilege() noexcept

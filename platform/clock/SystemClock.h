@@ -1,7 +1,7 @@
 #pragma once
 // Setting the computer's clock. One interface, one backend per way the
-// operating system lets a program do it; CreateSystemClock() picks the one
-// that can work for the running process.
+// operating system lets a program do it; the clock CreateSystemClock() makes
+// picks the one that can work each time it is asked.
 
 #include <QString>
 #include <chrono>
@@ -55,7 +55,7 @@ public:
     // Sets the system clock to the UTC date and time of the record, to the whole second.
     // A record that is no valid date and time, or that lies before ClockFloor(), is
     // refused here, before the backend or the operating system is asked. A refusal is
-    // never reported as success.
+    // never reported as success. A failure's cause also goes to the log (quorvel.clock).
     TClockResult SetSystemTime(const TSystemTime &utc);
 
     // "clock_settime", "timedate1" or "SetSystemTime"
@@ -64,9 +64,13 @@ public:
 protected:
     // Only ever called with a valid instant at or after ClockFloor().
     virtual TClockResult Apply(TClockInstant utc) = 0;
+
+private:
+    TClockResult CheckedApply(const TSystemTime &utc);
 };
 
-// Picks the backend once, from the privileges the process holds now.
+// The clock of this platform. Touches nothing (no bus, no service) until it is asked to set
+// the clock; on Linux it chooses its backend then, from the privileges held at that moment.
 std::unique_ptr<ISystemClock> CreateSystemClock();
 
 #if defined(Q_OS_LINUX)

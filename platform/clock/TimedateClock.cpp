@@ -1,9 +1,14 @@
 #include "TimedateClock.h"
 
+#include "BoundedWait.h"
+#include "BusReach.h"
+#include "ClockCauses.h"
+#include "ClockLog.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
-#include <QEventLoop>
+#include <atomic>
 
 namespace {
 
@@ -12,40 +17,96 @@ const QString kPath = QStringLiteral("/org/freedesktop/timedate1");
 const QString kInterface = QStringLiteral("org.freedesktop.timedate1");
 const QString kSetTime = QStringLiteral("SetTime");
 
-} // namespace
-
-TTimedateClock::TTimedateClock(const QDBusConnection &bus, std::chrono::milliseconds timeout)
-    : FBus(bus), FTimeout(timeout)
+// The refusals systemd-timedated and the bus daemon answer SetTime with.
+QString CauseOf(const QString &errorName)
 {
+    static const QString kDBus = QStringLiteral("org.freedesktop.DBus.Error.");
+    if (errorName == QLatin1String("org.freedesktop.timedate1.AutomaticTimeSyncEnabled"))
+        return clockcause::AutomaticSync();
+    if (!errorName.startsWith(kDBus))
+        return clockcause::ServiceRefused(errorName);
+
+    const QString name = errorName.mid(kDBus.size());
+    if (name == QLatin1String("AccessDenied") || name == QLatin1String("AuthFailed"))
+        return clockcause::PasswordDeclined();
+    if (name == QLatin1String("InteractiveAuthorizationRequired"))
+        return clockcause::NoPasswordAgent();
+    if (name == QLatin1String("NoReply") || name == QLatin1String("Timeout") ||
+        name == QLatin1String("TimedOut"))
+        return clockcause::PasswordTimedOut();
+    if (name == QLatin1String("ServiceUnknown") || name == QLatin1String("NameHasNoOwner"))
+        return clockcause::NoTimeService();
+    if (name == QLatin1String("Disconnected") || name == QLatin1String("NoServer") ||
+        name == QLatin1String("NoNetwork"))
+        return clockcause::BusLost();
+    if (name == QLatin1String("InvalidArgs"))
+        return clockcause::TimeRejected();
+    return clockcause::ServiceRefused(errorName);
 }
 
-TClockResult TTimedateClock::Apply(TClockInstant utc)
+// Nothing of the clock object is touched here: its owner may be gone once a wait returns.
+TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
+                         std::chrono::milliseconds replyTimeout)
 {
-    if (!FBus.isConnected())
-        return TClockResult::Failure(
-            QStringLiteral("時刻サービスに接続できません（システムバスがありません）。"));
-
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, kSetTime);
     const bool relative = false;
     const bool interactive = true;
     call << static_cast<qlonglong>(utc.time_since_epoch().count()) << relative << interactive;
     call.setInteractiveAuthorizationAllowed(interactive);
 
-    // Nothing of *this is touched after the loop: the owner may be gone by then.
-    QDBusPendingCall pending = FBus.asyncCall(call, static_cast<int>(FTimeout.count()));
+    QDBusPendingCall pending = bus.asyncCall(call, static_cast<int>(replyTimeout.count()));
     if (!pending.isFinished()) {
+        // Qt's own time-out answers NoReply at replyTimeout; the wait's bound is a backstop.
         QDBusPendingCallWatcher watcher(pending);
-        QEventLoop loop;
-        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-        loop.exec();
+        TBoundedWait wait(replyTimeout + std::chrono::seconds(1));
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait,
+                         &TBoundedWait::Finish);
+        switch (wait.Exec()) {
+        case TBoundedWait::TEnd::Finished:
+            break;
+        case TBoundedWait::TEnd::TimedOut:
+            return TClockResult::Failure(clockcause::PasswordTimedOut());
+        case TBoundedWait::TEnd::Abandoned:
+            return TClockResult::Failure(clockcause::Abandoned());
+        }
+    }
+    if (pending.isError()) {
+        qCInfo(lcClock).noquote() << "SetTime refused:" << pending.error().name()
+                                  << pending.error().message();
+        return TClockResult::Failure(CauseOf(pending.error().name()));
+    }
+    return TClockResult::Success();
+}
+
+} // namespace
+
+TTimedateClock::TTimedateClock(const QString &address, std::chrono::milliseconds replyTimeout)
+    : FAddress(address), FReplyTimeout(replyTimeout)
+{
+}
+
+TTimedateClock::TTimedateClock(const QDBusConnection &bus, std::chrono::milliseconds replyTimeout)
+    : FBus(bus), FReplyTimeout(replyTimeout)
+{
+}
+
+TClockResult TTimedateClock::Apply(TClockInstant utc)
+{
+    const std::chrono::milliseconds replyTimeout = FReplyTimeout;
+    if (FBus) {
+        if (!FBus->isConnected())
+            return TClockResult::Failure(clockcause::NoBus(FBus->lastError().message()));
+        return SendSetTime(*FBus, utc, replyTimeout);
     }
 
-    // Unfinished here means the loop was ended from outside, e.g. the application quitting.
-    if (!pending.isFinished())
-        return TClockResult::Failure(
-            QStringLiteral("時刻サービスの応答を待つ間にプログラムが終了しました。"));
-    if (pending.isError())
-        return TClockResult::Failure(QStringLiteral("時刻サービスが時計の設定を拒否しました: %1。")
-                                         .arg(pending.error().name()));
-    return TClockResult::Success();
+    // A connection of its own per request: nothing is left open between requests, and a
+    // bus restarted meanwhile is found again.
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("quorvel-clock-%1").arg(++serial);
+    const QString address = FAddress.isEmpty() ? SystemBusAddress() : FAddress;
+    if (const QString failure = ReachBus(address, name, kConnectTimeout); !failure.isEmpty())
+        return TClockResult::Failure(failure);
+    const TClockResult result = SendSetTime(QDBusConnection(name), utc, replyTimeout);
+    QDBusConnection::disconnectFromBus(name);
+    return result;
 }

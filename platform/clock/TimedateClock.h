@@ -1,30 +1,43 @@
 #pragma once
-// Asks systemd-timedated over the system bus to set the clock, so a desktop
-// user without CAP_SYS_TIME gets polkit's password prompt instead of a refusal.
+// Asks systemd-timedated over the system bus to set the clock, so a desktop user without
+// CAP_SYS_TIME gets polkit's password prompt instead of a refusal. The bus is reached only
+// when the clock is set, and every wait on it is bounded.
 
 #include "SystemClock.h"
 
 #include <QDBusConnection>
 #include <chrono>
+#include <optional>
 
 class TTimedateClock final : public ISystemClock
 {
 public:
-    // Long enough for the user to read polkit's prompt and type a password.
-    static constexpr std::chrono::milliseconds kAuthorizationTimeout = std::chrono::minutes(2);
+    // A bus daemon that answers at all answers a handshake at once.
+    static constexpr std::chrono::milliseconds kConnectTimeout = std::chrono::seconds(5);
+    // timedated itself gives up on an open password prompt after 25 s.
+    static constexpr std::chrono::milliseconds kReplyTimeout = std::chrono::seconds(30);
 
-    explicit TTimedateClock(const QDBusConnection &bus = QDBusConnection::systemBus(),
-                            std::chrono::milliseconds timeout = kAuthorizationTimeout);
+    // Reaches the system bus each time the clock is set.
+    TTimedateClock() = default;
+    // Reaches the bus at `address` each time the clock is set.
+    explicit TTimedateClock(const QString &address,
+                            std::chrono::milliseconds replyTimeout = kReplyTimeout);
+    // Uses a connection that is already open.
+    explicit TTimedateClock(const QDBusConnection &bus,
+                            std::chrono::milliseconds replyTimeout = kReplyTimeout);
 
     QString BackendName() const override { return QStringLiteral("timedate1"); }
 
 protected:
-    // Waits in a nested event loop, so windows keep painting and other events
-    // (including user input) are delivered meanwhile; callers must not start
-    // a second request from that input.
+    // Waits in nested event loops, so windows keep painting and other events (including
+    // user input) are delivered meanwhile; callers must not start a second request from
+    // that input.
     TClockResult Apply(TClockInstant utc) override;
 
 private:
-    QDBusConnection FBus;
-    std::chrono::milliseconds FTimeout;
+    friend class TSelectingClock;
+
+    QString FAddress; // empty: the system bus
+    std::optional<QDBusConnection> FBus;
+    std::chrono::milliseconds FReplyTimeout = kReplyTimeout;
 };

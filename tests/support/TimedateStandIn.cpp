@@ -1,5 +1,6 @@
 #include "TimedateStandIn.h"
 
+#include <QDBusError>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -8,7 +9,9 @@
 
 bool TTimedateStandIn::Publish(QDBusConnection bus)
 {
-    return bus.registerObject(kPath, this, QDBusConnection::ExportAllSlots) &&
+    return bus.registerObject(kPath, this,
+                              QDBusConnection::ExportAllSlots |
+                                  QDBusConnection::ExportAllProperties) &&
            bus.registerService(kService);
 }
 
@@ -17,6 +20,7 @@ void TTimedateStandIn::Reset()
     Calls.clear();
     ErrorName.clear();
     Silent = false;
+    Ntp = false;
     FUnanswered.clear();
 }
 
@@ -28,6 +32,12 @@ void TTimedateStandIn::SetTime(qlonglong usecUtc, bool relative, bool interactiv
         FUnanswered.append(message());
     } else if (!ErrorName.isEmpty()) {
         sendErrorReply(ErrorName, QStringLiteral("refused by the test stand-in"));
+    } else if (Ntp) {
+        // Checked first, as systemd-timedated does.
+        sendErrorReply(QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled"),
+                       QStringLiteral("Automatic time synchronization is enabled"));
+    } else if (!relative && usecUtc <= 0) {
+        sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Invalid absolute time"));
     }
 }
 

@@ -2,7 +2,8 @@
 // Test doubles for the D-Bus clock backend: a private dbus-daemon, so no test
 // ever talks to the machine's real system bus, and a stand-in for
 // org.freedesktop.timedate1 that records SetTime calls instead of setting
-// anything.
+// anything. It refuses as systemd-timedated does: times at or before
+// 1970-01-01 and any time while its NTP property is on.
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -18,6 +19,8 @@ class TTimedateStandIn : public QObject, protected QDBusContext
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.timedate1")
+    Q_PROPERTY(bool NTP MEMBER Ntp)
+    Q_PROPERTY(bool CanNTP MEMBER CanNtp)
 
 public:
     struct TCall
@@ -34,6 +37,8 @@ public:
     QList<TCall> Calls;
     QString ErrorName;   // answer every call with this error when set
     bool Silent = false; // never answer, as while polkit waits for a password
+    bool Ntp = false;    // automatic time sync on: manual setting refused
+    bool CanNtp = true;
 
     // Owns the service name and exports the object on the given connection.
     bool Publish(QDBusConnection bus);

@@ -1,0 +1,115 @@
+#include "BusReach.h"
+
+#include "BoundedWait.h"
+#include "ClockCauses.h"
+#include "ClockLog.h"
+
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QLocalSocket>
+#include <optional>
+#include <unistd.h>
+
+namespace {
+
+// Used when DBUS_SYSTEM_BUS_ADDRESS is not set, as by libdbus and sd-bus.
+const QString kDefaultSystemBus = QStringLiteral("unix:path=/var/run/dbus/system_bus_socket");
+
+struct TUnixSocket
+{
+    QString Name;
+    bool Abstract = false;
+};
+
+// The first unix socket among the ';'-separated entries of a D-Bus address; values are
+// %-escaped.
+std::optional<TUnixSocket> UnixSocketOf(const QString &address)
+{
+    for (const QString &entry : address.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!entry.startsWith(QLatin1String("unix:")))
+            continue;
+        for (const QString &pair : entry.mid(5).split(QLatin1Char(','))) {
+            const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            const QString key = pair.left(equals);
+            const QString value =
+                QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(equals + 1).toUtf8()));
+            if (equals > 0 && key == QLatin1String("path"))
+                return TUnixSocket{value, false};
+            if (equals > 0 && key == QLatin1String("abstract"))
+                return TUnixSocket{value, true};
+        }
+    }
+    return std::nullopt;
+}
+
+// A NUL byte, then SASL EXTERNAL with our uid in hex-encoded decimal; any answer line
+// (OK or REJECTED) shows the daemon is serving connections.
+QByteArray AuthRequest()
+{
+    return QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(getuid()).toHex() + "\r\n";
+}
+
+QString ProbeDaemon(const TUnixSocket &target, std::chrono::milliseconds bound)
+{
+    QLocalSocket socket;
+    if (target.Abstract)
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    TBoundedWait wait(bound);
+    QByteArray answer;
+    QString failure;
+    QObject::connect(&socket, &QLocalSocket::connected, &wait,
+                     [&] { socket.write(AuthRequest()); });
+    QObject::connect(&socket, &QLocalSocket::readyRead, &wait, [&] {
+        answer += socket.readAll();
+        if (answer.contains("\r\n"))
+            wait.Finish();
+    });
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, &wait, [&] {
+        failure = socket.errorString();
+        wait.Finish();
+    });
+    socket.connectToServer(target.Name);
+
+    const TBoundedWait::TEnd end = wait.Exec();
+    socket.abort();
+    switch (end) {
+    case TBoundedWait::TEnd::TimedOut:
+        return clockcause::BusSilent(bound);
+    case TBoundedWait::TEnd::Abandoned:
+        return clockcause::Abandoned();
+    case TBoundedWait::TEnd::Finished:
+        break;
+    }
+    if (!answer.contains("\r\n"))
+        return clockcause::NoBus(failure.isEmpty() ? target.Name : failure);
+    return {};
+}
+
+} // namespace
+
+QString SystemBusAddress()
+{
+    const QString address = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+    return address.isEmpty() ? kDefaultSystemBus : address;
+}
+
+QString ReachBus(const QString &address, const QString &connectionName,
+                 std::chrono::milliseconds bound)
+{
+    const std::optional<TUnixSocket> target = UnixSocketOf(address);
+    if (!target)
+        return clockcause::NoBus(address);
+    if (QString failure = ProbeDaemon(*target, bound); !failure.isEmpty()) {
+        qCInfo(lcClock).noquote() << "system bus not reached at" << address;
+        return failure;
+    }
+    const QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
+    if (!bus.isConnected()) {
+        qCInfo(lcClock).noquote() << "bus" << address
+                                  << "refused the connection:" << bus.lastError().name()
+                                  << bus.lastError().message();
+        QDBusConnection::disconnectFromBus(connectionName);
+        return clockcause::NoBus(bus.lastError().message());
+    }
+    return {};
+}

@@ -1,0 +1,3 @@
+#include "ClockLog.h"
+
+Q_LOGGING_CATEGORY(lcClock, "quorvel.clock", QtWarningMsg)

@@ -1,0 +1,35 @@
+#pragma once
+// The real systemd-timedated, run directly on a private bus without CAP_SYS_TIME. Start()
+// proves from /proc/PID/status that the right is gone from the process that owns the
+// service name before anyone may send it anything. timedated leaves by itself after 30 s
+// without requests, so tests start it afresh each time.
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+#include <chrono>
+
+class TRealTimedated
+{
+public:
+    static constexpr std::chrono::milliseconds kStartTimeout = std::chrono::seconds(5);
+    static inline const QString kService = QStringLiteral("org.freedesktop.timedate1");
+
+    TRealTimedated() = default;
+    TRealTimedated(const TRealTimedated &) = delete;
+    TRealTimedated &operator=(const TRealTimedated &) = delete;
+    ~TRealTimedated();
+
+    // The installed program, or empty.
+    static QString Program();
+
+    // Starts timedated on the bus at `address`; `bus` is a connection to the same bus,
+    // used to see it take its name. Empty on success, else why it cannot be used.
+    QString Start(const QString &address, const QDBusConnection &bus);
+    void Stop();
+    QString Log(); // what timedated wrote so far
+
+private:
+    QProcess FProcess;
+    QString FLog;
+};

@@ -1,0 +1,219 @@
+// Setting the clock against the real systemd-timedated: a private system bus under the
+// installed policies, timedated on it without CAP_SYS_TIME, and a stand-in service
+// manager saying whether the NTP unit is active. This test program itself runs without
+// CAP_SYS_TIME too, so neither side can ever change the machine's clock.
+
+#include "ClockPrivilege.h"
+#include "PrivateSystemBus.h"
+#include "RealTimedated.h"
+#include "ScriptedTimeServer.h"
+#include "ServerTime.h"
+#include "ServiceManagerStandIn.h"
+#include "StatusBar.h"
+#include "SystemClock.h"
+#include "Texts.h"
+#include "TimedateClock.h"
+#include "UntQuorvel.h"
+
+#include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QPushButton>
+#include <QTest>
+#include <unistd.h>
+
+namespace {
+
+const QString kStandInConnection = QStringLiteral("quorvel-service-manager");
+
+TClockInstant SettableInstant()
+{
+    using namespace std::chrono;
+    return ClockFloor() + days{3} + hours{16} + minutes{19} + seconds{44};
+}
+
+TSystemTime RecordOf(TClockInstant instant)
+{
+    using namespace std::chrono;
+    const sys_days date = floor<days>(instant);
+    const year_month_day ymd{date};
+    const hh_mm_ss<seconds> time{floor<seconds>(instant - date)};
+    return {static_cast<std::uint16_t>(int(ymd.year())),
+            static_cast<std::uint16_t>(unsigned(ymd.month())),
+            0,
+            static_cast<std::uint16_t>(unsigned(ymd.day())),
+            static_cast<std::uint16_t>(time.hours().count()),
+            static_cast<std::uint16_t>(time.minutes().count()),
+            static_cast<std::uint16_t>(time.seconds().count()),
+            0};
+}
+
+} // namespace
+
+class tst_Timedated : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void refusal_data();
+    void refusal();
+    void wireContract_data();
+    void wireContract();
+    void noTimeServiceOnTheBus();
+    void windowShowsTheRefusalAndItsCause();
+
+private:
+    TPrivateSystemBus FBus;
+    QDBusConnection FStandInBus{QString()};
+    TServiceManagerStandIn FServiceManager;
+    TRealTimedated FTimedated;
+};
+
+void tst_Timedated::initTestCase()
+{
+    if (TRealTimedated::Program().isEmpty())
+        QSKIP("systemd-timedated is not installed (Debian package systemd)");
+    if (MayHoldClockPrivilege(getpid()))
+        QSKIP("this process may hold CAP_SYS_TIME and setpriv could not drop it");
+
+    const QString error = FBus.Start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    // Nothing in this program reaches the machine's own system bus.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", FBus.Address().toUtf8());
+
+    FStandInBus = QDBusConnection::connectToBus(FBus.Address(), kStandInConnection);
+    QVERIFY(FStandInBus.isConnected());
+    if (!FServiceManager.Publish(FStandInBus))
+        QSKIP(qPrintable(QStringLiteral("the installed policy lets only root own %1: ")
+                             .arg(TServiceManagerStandIn::kService) +
+                         FStandInBus.lastError().message()));
+}
+
+void tst_Timedated::init()
+{
+    FServiceManager.NtpUnitActive = true;
+    FServiceManager.AskedUnits.clear();
+    // Afresh each time: timedated leaves after 30 s without requests.
+    const QString error = FTimedated.Start(FBus.Address(), FStandInBus);
+    if (!error.isEmpty())
+        QSKIP(qPrintable(error));
+}
+
+void tst_Timedated::cleanup()
+{
+    FTimedated.Stop();
+}
+
+void tst_Timedated::cleanupTestCase()
+{
+    FStandInBus = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(kStandInConnection);
+    FBus.Stop();
+}
+
+void tst_Timedated::refusal_data()
+{
+    QTest::addColumn<bool>("ntpUnitActive");
+    QTest::addColumn<QString>("cause");
+
+    // Refused before any password prompt.
+    QTest::newRow("automatic sync on") << true << QStringLiteral("自動時刻同期");
+    // Let through to clock_settime, which timedated, without CAP_SYS_TIME, may not call.
+    QTest::newRow("automatic sync off, no right") << false << QStringLiteral("権限");
+}
+
+void tst_Timedated::refusal()
+{
+    QFETCH(bool, ntpUnitActive);
+    QFETCH(QString, cause);
+
+    FServiceManager.NtpUnitActive = ntpUnitActive;
+    // The clock the program uses; without CAP_SYS_TIME it reaches the bus when asked.
+    const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
+    QCOMPARE(clock->BackendName(), QStringLiteral("timedate1"));
+    const TClockResult result = clock->SetSystemTime(RecordOf(SettableInstant()));
+
+    QVERIFY(!result.Ok);
+    QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause + FTimedated.Log()));
+    // timedated asked the service manager, so the answer rests on the sync state.
+    QVERIFY(!FServiceManager.AskedUnits.isEmpty());
+}
+
+void tst_Timedated::wireContract_data()
+{
+    QTest::addColumn<bool>("ntpUnitActive");
+    QTest::addColumn<QString>("errorName");
+
+    QTest::newRow("the epoch, sync off")
+        << false << QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    QTest::newRow("the epoch, sync on")
+        << true << QStringLiteral("org.freedesktop.timedate1.AutomaticTimeSyncEnabled");
+}
+
+// The answers the tests' stand-in (TimedateStandIn) copies: times at or before 1970-01-01
+// are InvalidArgs, but only once the sync state has let the request through. The backend
+// never sends such times (its floor is the build day), so the call is made here by hand.
+void tst_Timedated::wireContract()
+{
+    QFETCH(bool, ntpUnitActive);
+    QFETCH(QString, errorName);
+
+    FServiceManager.NtpUnitActive = ntpUnitActive;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        TRealTimedated::kService, QStringLiteral("/org/freedesktop/timedate1"),
+        TRealTimedated::kService, QStringLiteral("SetTime"));
+    call << qlonglong{0} << false << false;
+    const QDBusPendingCall reply = FStandInBus.asyncCall(call);
+    QTRY_VERIFY(reply.isFinished());
+    QCOMPARE(reply.error().name(), errorName);
+}
+
+void tst_Timedated::noTimeServiceOnTheBus()
+{
+    FTimedated.Stop();
+    QTRY_VERIFY(!FStandInBus.interface()->isServiceRegistered(TRealTimedated::kService));
+
+    const TClockResult result = CreateSystemClock()->SetSystemTime(RecordOf(SettableInstant()));
+    QVERIFY(!result.Ok);
+    QVERIFY2(result.Cause.contains(QStringLiteral("org.freedesktop.timedate1 がありません")),
+             qPrintable(result.Cause));
+}
+
+void tst_Timedated::windowShowsTheRefusalAndItsCause()
+{
+    TScriptedTimeServer server;
+    QVERIFY(server.IsListening());
+    TScriptedTimeServer::TScript script;
+    script.value = static_cast<quint32>(SettableInstant().time_since_epoch().count() / 1'000'000 +
+                                        quorvel::kSecondsFrom1900To1970);
+    server.SetScript(script);
+
+    TForm1 form(CreateSystemClock(), {QStringLiteral("127.0.0.1:%1").arg(server.Port())});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kReadOk));
+
+    QTest::mouseClick(form.btnSet, Qt::LeftButton);
+
+    QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
+    // The cause is the bar's tooltip.
+    QVERIFY2(form.sbStatus->toolTip().contains(QStringLiteral("自動時刻同期")),
+             qPrintable(form.sbStatus->toolTip()));
+    QVERIFY(!FServiceManager.AskedUnits.isEmpty());
+}
+
+int main(int argc, char *argv[])
+{
+    RestartWithoutClockPrivilege(argv);
+    QApplication application(argc, argv);
+    tst_Timedated test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_timedated.moc"
