@@ -1,15 +1,15 @@
 #include "DesignLoader.h"
 
+#include "Accessible.h"
+#include "Button.h"
+#include "DesignPalette.h"
 #include "Fonts.h"
+#include "GroupBox.h"
 #include "StatusBar.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
-#include <QStandardItemModel>
-#include <QWindow>
+#include <QLineEdit>
 #include <algorithm>
 #include <vector>
 
@@ -17,15 +17,17 @@ namespace {
 constexpr int kDesignTextHeight = 12; // pixels of the design font at 96 dpi
 constexpr int kDesignDpi = 96;
 
-QColor Resolve(const TDesignColor &color, const QPalette &palette)
+// The design's system colours are the classic ones, never the desktop's: a dark theme's
+// light window text on the design's pastel background would be unreadable.
+QColor Resolve(const TDesignColor &color)
 {
     switch (color.source) {
     case TDesignColor::Source::Rgb:
         return QColor::fromRgb(color.rgb);
     case TDesignColor::Source::WindowText:
-        return palette.color(QPalette::WindowText);
+        return QColor::fromRgb(kClassicWindowText);
     case TDesignColor::Source::ButtonFace:
-        return palette.color(QPalette::Button);
+        return QColor::fromRgb(kClassicButtonFace);
     case TDesignColor::Source::Parent:
         break;
     }
@@ -42,6 +44,7 @@ double DesignScale(int logicalDpi) noexcept
 TDesignLoader::TDesignLoader(QWidget *form) : FForm(form), FScale(DesignScale(form->logicalDpiY()))
 {
     InstallDesignFonts();
+    InstallAccessibleInterfaces();
 }
 
 int TDesignLoader::Scaled(int designPixels) const noexcept
@@ -52,6 +55,8 @@ int TDesignLoader::Scaled(int designPixels) const noexcept
 void TDesignLoader::Load(const TFormDesign &design)
 {
     FForm->setWindowTitle(QString::fromUtf8(design.caption));
+    const QColor window = Resolve(design.background);
+    FForm->setPalette(DesignPalette(window.isValid() ? window : QColor(kClassicButtonFace)));
     ApplyFont(FForm, design.font);
     ApplyBackground(FForm, design.background);
     FForm->resize(Scaled(design.clientWidth), Scaled(design.clientHeight));
@@ -100,8 +105,7 @@ QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) co
         break;
     }
     case TControlKind::Button:
-        control = new QPushButton(text, parent);
-        control->setFocusPolicy(Qt::StrongFocus);
+        control = new TButton(text, parent);
         break;
     case TControlKind::Panel: {
         auto *panel = new TPanel(parent);
@@ -111,8 +115,8 @@ QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) co
         break;
     }
     case TControlKind::GroupBox:
-        control = new QGroupBox(text, parent);
-        control->setFocusPolicy(Qt::NoFocus);
+        control = new TGroupBox(text, parent);
+        control->setAccessibleName(text);
         break;
     case TControlKind::ComboBox: {
         auto *combo = new QComboBox(parent);
@@ -120,6 +124,11 @@ QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) co
         // Typed text is the query's host, never a new list entry.
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setFocusPolicy(Qt::StrongFocus);
+        // Named by the group box around it, the field's only caption.
+        if (auto *box = qobject_cast<TGroupBox *>(parent)) {
+            combo->setAccessibleName(box->title());
+            combo->lineEdit()->setAccessibleName(box->title());
+        }
         control = combo;
         break;
     }
@@ -147,7 +156,7 @@ void TDesignLoader::ApplyFont(QWidget *control, const TDesignFont &font) const
 {
     if (font.family)
         control->setFont(DesignFont(font.family, Scaled(font.pixelHeight), font.bold));
-    const QColor color = Resolve(font.color, control->palette());
+    const QColor color = Resolve(font.color);
     if (color.isValid()) {
         QPalette palette = control->palette();
         palette.setColor(QPalette::WindowText, color);
@@ -158,7 +167,7 @@ void TDesignLoader::ApplyFont(QWidget *control, const TDesignFont &font) const
 
 void TDesignLoader::ApplyBackground(QWidget *control, const TDesignColor &color)
 {
-    const QColor resolved = Resolve(color, QApplication::palette());
+    const QColor resolved = Resolve(color);
     if (!resolved.isValid())
         return;
     QPalette palette = control->palette();
