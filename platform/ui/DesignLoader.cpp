@@ -2,12 +2,12 @@
 
 #include "Accessible.h"
 #include "Button.h"
+#include "ComboBox.h"
 #include "DesignPalette.h"
 #include "Fonts.h"
 #include "GroupBox.h"
 #include "StatusBar.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
@@ -119,11 +119,7 @@ QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) co
         control->setAccessibleName(text);
         break;
     case TControlKind::ComboBox: {
-        auto *combo = new QComboBox(parent);
-        combo->setEditable(true);
-        // Typed text is the query's host, never a new list entry.
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setFocusPolicy(Qt::StrongFocus);
+        auto *combo = new TComboBox(parent);
         // Named by the group box around it, the field's only caption.
         if (auto *box = qobject_cast<TGroupBox *>(parent)) {
             combo->setAccessibleName(box->title());
