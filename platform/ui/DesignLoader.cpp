@@ -138,12 +138,18 @@ QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) co
     control->setObjectName(QString::fromLatin1(row.name));
     ApplyFont(control, row.font);
     ApplyBackground(control, row.background);
+    int left = Scaled(row.left);
     int width = Scaled(row.width);
     // Labels size themselves to their text, as classic auto-sized labels do: a stand-in face a
-    // pixel wider must not clip the last character.
-    if (row.kind == TControlKind::Label)
+    // pixel wider must not clip the last character. One that would then run past its
+    // parent's right edge grows leftwards from its designed right edge instead.
+    if (row.kind == TControlKind::Label) {
+        const int right = left + width;
         width = std::max(width, control->fontMetrics().horizontalAdvance(text));
-    control->setGeometry(Scaled(row.left), Scaled(row.top), width, Scaled(row.height));
+        if (left + width > parent->width())
+            left = std::max(0, right - width);
+    }
+    control->setGeometry(left, Scaled(row.top), width, Scaled(row.height));
     control->show();
     return control;
 }
