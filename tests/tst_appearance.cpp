@@ -1,6 +1,6 @@
 // The window as drawn: the design's colours under a dark desktop palette and under
-// another widget style, every text readable by its rendered pixels, and the group boxes'
-// classic etched frames.
+// other widget styles, one painting buttons in its own colours, every text readable by its rendered
+// pixels, and the group boxes' classic etched frames.
 
 #include "FakeSystemClock.h"
 #include "GroupBox.h"
@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QHash>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
@@ -31,6 +33,30 @@ QPalette DarkPalette()
     dark.setColor(QPalette::Base, QColor(45, 45, 45));
     dark.setColor(QPalette::Button, QColor(60, 60, 60));
     return dark;
+}
+
+// A desktop style that paints buttons in its own dark grey, whatever the palette says.
+class TOwnColoursStyle : public QProxyStyle
+{
+public:
+    TOwnColoursStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_PanelButtonCommand)
+            painter->fillRect(option->rect, QColor(60, 60, 60));
+        else
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+constexpr char kOwnColoursStyle[] = "own-coloured buttons";
+
+QStyle *MakeStyle(const QString &name)
+{
+    if (name == QLatin1String(kOwnColoursStyle))
+        return new TOwnColoursStyle;
+    return QStyleFactory::create(name);
 }
 
 double Luminance(QRgb rgb)
@@ -140,7 +166,7 @@ void tst_Appearance::textContrast_data()
                                "Panel3",         "Panel2",      "pnlNowDateTime", "pnlDateTime",
                                "pnlNTPDateTime", "sbStatus",    "btnSet",         "btnExit",
                                "btnReConnect",   "cmbHostName", "Label1",         "Label2"};
-    for (const char *style : {"Fusion", "Windows"})
+    for (const char *style : {"Fusion", "Windows", kOwnColoursStyle})
         for (const QString &control : controls)
             QTest::addRow("%s dark: %s", style, qPrintable(control))
                 << QString::fromLatin1(style) << control;
@@ -151,7 +177,7 @@ void tst_Appearance::textContrast()
     QFETCH(QString, style);
     QFETCH(QString, control);
     // The desktop's choices come first, as at start-up: style, then its dark palette.
-    QApplication::setStyle(QStyleFactory::create(style));
+    QApplication::setStyle(MakeStyle(style));
     QApplication::setPalette(DarkPalette());
     const std::unique_ptr<TForm1> form = MakeForm();
     form->sbStatus->SetSimpleText(QStringLiteral("ＮＴＰから情報を取得しました。"));

@@ -90,6 +90,13 @@ void TDesignLoader::Load(const TFormDesign &design)
     appendChain(appendChain, nullptr);
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
+
+    // A style set on a widget is not passed on to its children: each gets it, the
+    // controls' own parts (the server field's editor, the status bar's part) included.
+    QStyle *style = DesignStyle();
+    FForm->setStyle(style);
+    for (QWidget *child : FForm->findChildren<QWidget *>())
+        child->setStyle(style);
 }
 
 QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) const

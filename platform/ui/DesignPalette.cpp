@@ -1,5 +1,10 @@
 #include "DesignPalette.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
+
 namespace {
 // Classic three-dimensional shades around the button face.
 constexpr QRgb kHighlight3D = qRgb(255, 255, 255);
@@ -41,4 +46,14 @@ QPalette DesignPalette(const QColor &window)
         palette.setColor(group, QPalette::ToolTipText, QColor(kClassicWindowText));
     }
     return palette;
+}
+
+QStyle *DesignStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = QStyleFactory::create(QStringLiteral("Fusion"));
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
 }
