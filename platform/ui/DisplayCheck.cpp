@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,13 +95,28 @@ struct THeldMessage
 };
 QList<THeldMessage> gHeld;
 
+void ReplayHeld()
+{
+    for (const THeldMessage &message : std::exchange(gHeld, {})) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        gPreviousHandler(message.type, context, message.text);
+    }
+}
+
 void WatchStart(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (type == QtFatalMsg) {
+    // xcb reports "could not connect to display" before Qt gives up; any other failure
+    // (a missing plugin) is Qt's own to tell.
+    const bool displayLost = std::any_of(gHeld.cbegin(), gHeld.cend(), [](const auto &held) {
+        return held.text.contains(QLatin1String("connect to display"));
+    });
+    if (type == QtFatalMsg && displayLost) {
         std::fprintf(stderr, "%s\n", NoDisplayLine().toLocal8Bit().constData());
         std::fflush(stderr);
         ::_exit(1);
     }
+    if (type == QtFatalMsg)
+        ReplayHeld();
     const QByteArray category = context.category ? QByteArray(context.category) : QByteArray();
     if (category.startsWith("qt.qpa")) {
         gHeld.append({type, category, text});
@@ -146,9 +162,6 @@ TPlatformStartWatch::~TPlatformStartWatch()
 {
 #ifdef QUORVEL_PROBE_DISPLAY
     qInstallMessageHandler(gPreviousHandler);
-    for (const THeldMessage &message : std::exchange(gHeld, {})) {
-        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
-        gPreviousHandler(message.type, context, message.text);
-    }
+    ReplayHeld();
 #endif
 }

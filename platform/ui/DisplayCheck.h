@@ -4,13 +4,16 @@
 
 #include <QString>
 
-// One line for standard error when neither DISPLAY nor WAYLAND_DISPLAY names a display
+// The line for standard error, without its newline.
+QString NoDisplayLine();
+
+// NoDisplayLine() when neither DISPLAY nor WAYLAND_DISPLAY names a display
 // that answers; empty when the program can go on, or when the user chose a platform
 // (QT_QPA_PLATFORM, -platform), or on systems without these (Windows, macOS).
 QString NoDisplayMessage(int argc, const char *const *argv);
 
 // Held while the QApplication is constructed: should Qt still fail to open the display
-// (a remote DISPLAY that does not answer), prints NoDisplay's line and exits with 1
+// (a remote DISPLAY that does not answer), prints NoDisplayLine() and exits with 1
 // instead of aborting. Qt's platform messages of that time are held back until it is
 // clear they are not part of that failure.
 class TPlatformStartWatch
@@ -21,5 +24,3 @@ public:
     TPlatformStartWatch(const TPlatformStartWatch &) = delete;
     TPlatformStartWatch &operator=(const TPlatformStartWatch &) = delete;
 };
-
-QString NoDisplayLine();
