@@ -18,6 +18,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -38,6 +40,9 @@ void SplitFields(const quorvel::CalendarFields &fields, quint16 &Year, quint16 &
 // A command waits on the network or the clock while the window stays live. Its buttons
 // are disabled meanwhile, so a second command can never start inside the first; a close
 // asked for meanwhile takes effect once the command is over.
+// Qt hands the focus of a button being disabled to the next control, "終　了", where the
+// next Space would end the program; so the form holds the focus meanwhile and gives it
+// back to the button afterwards, unless the user has moved it.
 class TForm1::TCommandGuard
 {
 public:
@@ -46,6 +51,11 @@ public:
         if (!FEntered)
             return;
         FForm.FCommandRunning = true;
+        QWidget *focus = FForm.focusWidget();
+        if (focus == FForm.btnSet || focus == FForm.btnReConnect) {
+            FFocusedButton = focus;
+            FForm.setFocus(Qt::OtherFocusReason);
+        }
         FForm.btnSet->setEnabled(false);
         FForm.btnReConnect->setEnabled(false);
     }
@@ -56,6 +66,9 @@ public:
         FForm.FCommandRunning = false;
         FForm.btnSet->setEnabled(true);
         FForm.btnReConnect->setEnabled(true);
+        const QWidget *focus = FForm.focusWidget();
+        if (FFocusedButton && (focus == &FForm || focus == nullptr))
+            FFocusedButton->setFocus(Qt::OtherFocusReason);
         if (FForm.FCloseRequested)
             QMetaObject::invokeMethod(&FForm, &QWidget::close, Qt::QueuedConnection);
     }
@@ -67,6 +80,7 @@ public:
 private:
     TForm1 &FForm;
     const bool FEntered;
+    QPointer<QWidget> FFocusedButton; // the button the command was started from, by key or click
 };
 
 TForm1::TForm1(std::unique_ptr<ISystemClock> systemClock, const QStringList &hostPresets,
@@ -135,6 +149,16 @@ void TForm1::LoadDesign(const QStringList &hostPresets)
     ConnectHandler(btnSet, &QPushButton::clicked, this, &TForm1::btnSetClick);
     ConnectHandler(btnReConnect, &QPushButton::clicked, this, &TForm1::btnReConnectClick);
     ConnectHandler(btnExit, &QPushButton::clicked, this, &TForm1::btnExitClick);
+    // Return and Enter in the server field read the time from the server typed there.
+    ConnectHandler(cmbHostName->lineEdit(), &QLineEdit::returnPressed, this,
+                   &TForm1::btnReConnectClick);
+
+    // Screen readers speak the time panels by the label panels beside them, and the
+    // status bar by its role.
+    pnlNowDateTime->setAccessibleName(Panel1->text());
+    pnlDateTime->setAccessibleName(Panel3->text());
+    pnlNTPDateTime->setAccessibleName(Panel2->text());
+    sbStatus->setAccessibleName(QString::fromUtf8(kStatusBarName));
 }
 
 void TForm1::FormCreate(QObject *)

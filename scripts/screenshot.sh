@@ -3,6 +3,10 @@
 # screenshot. With a port, it types 127.0.0.1:PORT into the server field, where a small
 # RFC 868 server answers, and clicks "再取得" first.
 # Usage: scripts/screenshot.sh [OUT.png] [--reread]
+# QUORVEL_THEME=dark shows it under a dark desktop theme (GTK's Adwaita:dark through Qt's
+# gtk3 platform theme, package qt6-gtk-platformtheme), QUORVEL_THEME=high-contrast under
+# GTK's HighContrastInverse (gnome-themes-extra). With openbox installed the window gets
+# a frame as on a desktop; the picture is its client area either way.
 # As root it runs in a network namespace of its own, so the program's first query to a
 # preset server cannot leave the machine, and without the right to change the clock.
 set -euo pipefail
@@ -21,10 +25,19 @@ for tool in Xvfb import xdotool python3; do
 done
 
 pids=()
-trap 'kill "${pids[@]}" 2>/dev/null || true' EXIT
+# The program first, the X server last, so nothing reports a lost display.
+stop() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+}
+trap stop EXIT
 display=:${QUORVEL_DISPLAY:-77}
 Xvfb "$display" -screen 0 800x600x24 -dpi 96 -nolisten tcp 2>/dev/null &
 pids+=($!)
+if command -v openbox >/dev/null; then
+    (sleep 0.5; DISPLAY=$display exec openbox) >/dev/null 2>&1 &
+    pids+=($!)
+fi
 port=37037
 python3 - "$port" <<'PY' &
 import socket, struct, sys, time
@@ -37,6 +50,10 @@ pids+=($!)
 sleep 1
 
 export DISPLAY=$display LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 QT_QPA_PLATFORM=xcb
+case ${QUORVEL_THEME:-} in
+dark) export QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark ;;
+high-contrast) export QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=HighContrastInverse ;;
+esac
 # Without the right to change the clock, so a stray click on "時間設定" cannot set it.
 launcher=()
 [ "$(id -u)" = 0 ] && launcher=(setpriv --bounding-set=-sys_time --inh-caps=-sys_time --)
@@ -51,5 +68,6 @@ if [ "$reread" = --reread ]; then
     xdotool mousemove --window "$win" 180 288 click 1
     sleep 1.5
 fi
-import -window root -crop 379x452+188+103 +repage "$out"
+# The client area, wherever the window manager put it.
+import -window "$win" "$out"
 echo "$out"

@@ -199,8 +199,15 @@ void tst_Design::control()
     if (parent.isEmpty())
         QCOMPARE(w->parentWidget(), FForm.get());
     if (qobject_cast<QLabel *>(w) && !qobject_cast<TPanel *>(w)) {
-        // A label sizes itself to its text, so a wider stand-in face never clips it.
-        QCOMPARE(w->pos(), geometry.topLeft());
+        // A label sizes itself to its text, so a wider stand-in face never clips it: to
+        // the right, or leftwards from its designed right edge where the window ends.
+        const QWidget *window = w->parentWidget();
+        if (geometry.left() + w->width() <= window->width())
+            QCOMPARE(w->pos(), geometry.topLeft());
+        else
+            QCOMPARE(w->geometry().right(), geometry.right());
+        QCOMPARE(w->y(), geometry.top());
+        QVERIFY(w->geometry().right() < window->width());
         QCOMPARE(w->height(), geometry.height());
         QVERIFY(w->width() >= geometry.width());
         QVERIFY(w->width() >= w->fontMetrics().horizontalAdvance(Text(w)));

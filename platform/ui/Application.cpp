@@ -5,6 +5,9 @@
 #include "Fonts.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 #ifdef Q_OS_WIN
@@ -18,6 +21,17 @@ void TApplication::Initialize()
 {
     QGuiApplication::setApplicationDisplayName(Title());
     InstallDesignFonts();
+    // Qt's own texts (the server field's context menu, the error box's button) in the
+    // window's language, whatever the user's: English menus in a Japanese window would
+    // be the odd ones out. Without the translation installed they stay English.
+    if (!FQtTexts) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                             QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            QCoreApplication::installTranslator(translator.get()))
+            FQtTexts = std::move(translator);
+    }
 }
 
 void TApplication::CreateForm(const std::function<std::unique_ptr<QWidget>()> &factory)

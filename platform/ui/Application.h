@@ -1,5 +1,6 @@
 #pragma once
-// The application object: sets the title, creates the one main form, runs the loop.
+// The application object: sets the title and the language of Qt's own texts, creates
+// the one main form, runs the loop.
 // RunApplication guards the whole start as one block: an error while the form's design
 // is read is shown and the program ends without ever showing a window.
 
@@ -7,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class QTranslator;
 class QWidget;
 
 class TApplication
@@ -25,8 +27,12 @@ public:
 
     QString Title() const;
     QWidget *MainForm() const noexcept { return FMainForm.get(); }
+    // Whether Qt's own texts are shown in Japanese; false until Initialize has run, or
+    // when Qt's Japanese translation is not installed.
+    bool QtTextsTranslated() const noexcept { return FQtTexts != nullptr; }
 
 private:
+    std::unique_ptr<QTranslator> FQtTexts;
     std::unique_ptr<QWidget> FMainForm;
 };
 

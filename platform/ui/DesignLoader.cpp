@@ -1,15 +1,15 @@
 #include "DesignLoader.h"
 
+#include "Accessible.h"
+#include "Button.h"
+#include "ComboBox.h"
+#include "DesignPalette.h"
 #include "Fonts.h"
+#include "GroupBox.h"
 #include "StatusBar.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
-#include <QPushButton>
-#include <QStandardItemModel>
-#include <QWindow>
+#include <QLineEdit>
 #include <algorithm>
 #include <vector>
 
@@ -17,15 +17,17 @@ namespace {
 constexpr int kDesignTextHeight = 12; // pixels of the design font at 96 dpi
 constexpr int kDesignDpi = 96;
 
-QColor Resolve(const TDesignColor &color, const QPalette &palette)
+// The design's system colours are the classic ones, never the desktop's: a dark theme's
+// light window text on the design's pastel background would be unreadable.
+QColor Resolve(const TDesignColor &color)
 {
     switch (color.source) {
     case TDesignColor::Source::Rgb:
         return QColor::fromRgb(color.rgb);
     case TDesignColor::Source::WindowText:
-        return palette.color(QPalette::WindowText);
+        return QColor::fromRgb(kClassicWindowText);
     case TDesignColor::Source::ButtonFace:
-        return palette.color(QPalette::Button);
+        return QColor::fromRgb(kClassicButtonFace);
     case TDesignColor::Source::Parent:
         break;
     }
@@ -42,6 +44,7 @@ double DesignScale(int logicalDpi) noexcept
 TDesignLoader::TDesignLoader(QWidget *form) : FForm(form), FScale(DesignScale(form->logicalDpiY()))
 {
     InstallDesignFonts();
+    InstallAccessibleInterfaces();
 }
 
 int TDesignLoader::Scaled(int designPixels) const noexcept
@@ -52,6 +55,8 @@ int TDesignLoader::Scaled(int designPixels) const noexcept
 void TDesignLoader::Load(const TFormDesign &design)
 {
     FForm->setWindowTitle(QString::fromUtf8(design.caption));
+    const QColor window = Resolve(design.background);
+    FForm->setPalette(DesignPalette(window.isValid() ? window : QColor(kClassicButtonFace)));
     ApplyFont(FForm, design.font);
     ApplyBackground(FForm, design.background);
     FForm->resize(Scaled(design.clientWidth), Scaled(design.clientHeight));
@@ -85,6 +90,13 @@ void TDesignLoader::Load(const TFormDesign &design)
     appendChain(appendChain, nullptr);
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
+
+    // A style set on a widget is not passed on to its children: each gets it, the
+    // controls' own parts (the server field's editor, the status bar's part) included.
+    QStyle *style = DesignStyle();
+    FForm->setStyle(style);
+    for (QWidget *child : FForm->findChildren<QWidget *>())
+        child->setStyle(style);
 }
 
 QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) const
@@ -100,8 +112,7 @@ QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) co
         break;
     }
     case TControlKind::Button:
-        control = new QPushButton(text, parent);
-        control->setFocusPolicy(Qt::StrongFocus);
+        control = new TButton(text, parent);
         break;
     case TControlKind::Panel: {
         auto *panel = new TPanel(parent);
@@ -111,15 +122,16 @@ QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) co
         break;
     }
     case TControlKind::GroupBox:
-        control = new QGroupBox(text, parent);
-        control->setFocusPolicy(Qt::NoFocus);
+        control = new TGroupBox(text, parent);
+        control->setAccessibleName(text);
         break;
     case TControlKind::ComboBox: {
-        auto *combo = new QComboBox(parent);
-        combo->setEditable(true);
-        // Typed text is the query's host, never a new list entry.
-        combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->setFocusPolicy(Qt::StrongFocus);
+        auto *combo = new TComboBox(parent);
+        // Named by the group box around it, the field's only caption.
+        if (auto *box = qobject_cast<TGroupBox *>(parent)) {
+            combo->setAccessibleName(box->title());
+            combo->lineEdit()->setAccessibleName(box->title());
+        }
         control = combo;
         break;
     }
@@ -133,12 +145,18 @@ QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) co
     control->setObjectName(QString::fromLatin1(row.name));
     ApplyFont(control, row.font);
     ApplyBackground(control, row.background);
+    int left = Scaled(row.left);
     int width = Scaled(row.width);
     // Labels size themselves to their text, as classic auto-sized labels do: a stand-in face a
-    // pixel wider must not clip the last character.
-    if (row.kind == TControlKind::Label)
+    // pixel wider must not clip the last character. One that would then run past its
+    // parent's right edge grows leftwards from its designed right edge instead.
+    if (row.kind == TControlKind::Label) {
+        const int right = left + width;
         width = std::max(width, control->fontMetrics().horizontalAdvance(text));
-    control->setGeometry(Scaled(row.left), Scaled(row.top), width, Scaled(row.height));
+        if (left + width > parent->width())
+            left = std::max(0, right - width);
+    }
+    control->setGeometry(left, Scaled(row.top), width, Scaled(row.height));
     control->show();
     return control;
 }
@@ -147,7 +165,7 @@ void TDesignLoader::ApplyFont(QWidget *control, const TDesignFont &font) const
 {
     if (font.family)
         control->setFont(DesignFont(font.family, Scaled(font.pixelHeight), font.bold));
-    const QColor color = Resolve(font.color, control->palette());
+    const QColor color = Resolve(font.color);
     if (color.isValid()) {
         QPalette palette = control->palette();
         palette.setColor(QPalette::WindowText, color);
@@ -158,7 +176,7 @@ void TDesignLoader::ApplyFont(QWidget *control, const TDesignFont &font) const
 
 void TDesignLoader::ApplyBackground(QWidget *control, const TDesignColor &color)
 {
-    const QColor resolved = Resolve(color, QApplication::palette());
+    const QColor resolved = Resolve(color);
     if (!resolved.isValid())
         return;
     QPalette palette = control->palette();

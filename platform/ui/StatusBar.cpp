@@ -6,12 +6,14 @@
 
 namespace {
 constexpr int kPartTopGap = 2; // pixels between the bar's top edge and its sunken part
+constexpr char kGripName[] = "サイズ変更グリップ"; // what screen readers call the grip
 } // namespace
 
 TStatusBar::TStatusBar(QWidget *parent)
     : QWidget(parent), FPart(new QLabel(this)), FGrip(new QSizeGrip(this))
 {
     setFocusPolicy(Qt::NoFocus);
+    FGrip->setAccessibleName(QString::fromUtf8(kGripName));
     FPart->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     FPart->setLineWidth(1);
     FPart->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -1,0 +1,26 @@
+#pragma once
+// Whether the desktop can be reached before Qt tries: without one, Qt ends the process
+// with abort() and advice to reinstall, which helps nobody. Used by main() only.
+
+#include <QString>
+
+// The line for standard error, without its newline.
+QString NoDisplayLine();
+
+// NoDisplayLine() when neither DISPLAY nor WAYLAND_DISPLAY names a display
+// that answers; empty when the program can go on, or when the user chose a platform
+// (QT_QPA_PLATFORM, -platform), or on systems without these (Windows, macOS).
+QString NoDisplayMessage(int argc, const char *const *argv);
+
+// Held while the QApplication is constructed: should Qt still fail to open the display
+// (a remote DISPLAY that does not answer), prints NoDisplayLine() and exits with 1
+// instead of aborting. Qt's platform messages of that time are held back until it is
+// clear they are not part of that failure.
+class TPlatformStartWatch
+{
+public:
+    TPlatformStartWatch();
+    ~TPlatformStartWatch();
+    TPlatformStartWatch(const TPlatformStartWatch &) = delete;
+    TPlatformStartWatch &operator=(const TPlatformStartWatch &) = delete;
+};

@@ -1,0 +1,270 @@
+// The window as drawn: the design's colours under a dark desktop palette and under
+// other widget styles, one painting buttons in its own colours, every text readable by its rendered
+// pixels, and the group boxes' classic etched frames.
+
+#include "FakeSystemClock.h"
+#include "GroupBox.h"
+#include "Panel.h"
+#include "ScriptedTimeServer.h"
+#include "StatusBar.h"
+#include "UntQuorvel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTest>
+#include <cmath>
+
+namespace {
+constexpr double kMinimumContrast = 4.5; // WCAG 2 level AA for normal text
+constexpr int kInset = 2;                // px inside a control's edge: leaves out bevels
+
+// A desktop theme's dark palette: light text on dark surfaces.
+QPalette DarkPalette()
+{
+    QPalette dark(QColor(53, 53, 53), QColor(30, 30, 30));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(238, 238, 236));
+    dark.setColor(QPalette::Base, QColor(45, 45, 45));
+    dark.setColor(QPalette::Button, QColor(60, 60, 60));
+    return dark;
+}
+
+// A desktop style that paints buttons in its own dark grey, whatever the palette says.
+class TOwnColoursStyle : public QProxyStyle
+{
+public:
+    TOwnColoursStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_PanelButtonCommand)
+            painter->fillRect(option->rect, QColor(60, 60, 60));
+        else
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+constexpr char kOwnColoursStyle[] = "own-coloured buttons";
+
+QStyle *MakeStyle(const QString &name)
+{
+    if (name == QLatin1String(kOwnColoursStyle))
+        return new TOwnColoursStyle;
+    return QStyleFactory::create(name);
+}
+
+double Luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
+           0.0722 * channel(qBlue(rgb));
+}
+
+double Contrast(QRgb a, QRgb b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct TTextContrast
+{
+    QRgb background = 0;
+    QRgb text = 0;
+    double ratio = 1.0;
+};
+
+// The background is the commonest colour of the area; the text is the pixel farthest
+// from it, a glyph's fully covered core rather than its anti-aliased edge.
+TTextContrast Measure(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    TTextContrast result;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            result.background = it.key();
+        }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double ratio = Contrast(it.key(), result.background);
+        if (ratio > result.ratio) {
+            result.ratio = ratio;
+            result.text = it.key();
+        }
+    }
+    return result;
+}
+
+QString Describe(const TTextContrast &measured)
+{
+    return QStringLiteral("text #%1 on #%2: %3:1")
+        .arg(measured.text & 0xffffff, 6, 16, QLatin1Char('0'))
+        .arg(measured.background & 0xffffff, 6, 16, QLatin1Char('0'))
+        .arg(measured.ratio, 0, 'f', 2);
+}
+} // namespace
+
+class tst_Appearance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void textContrast_data();
+    void textContrast();
+    void designColoursStayUnderAThemeChange();
+    void etchedGroupFrames_data();
+    void etchedGroupFrames();
+
+private:
+    std::unique_ptr<TForm1> MakeForm();
+
+    TFakeSystemClock::TLog FClockLog;
+};
+
+void tst_Appearance::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+}
+
+void tst_Appearance::cleanupTestCase()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
+std::unique_ptr<TForm1> tst_Appearance::MakeForm()
+{
+    const QString nobody = QStringLiteral("127.0.0.1:%1").arg(TScriptedTimeServer::UnusedPort());
+    auto form = std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(FClockLog),
+                                         QStringList{nobody});
+    const QString time = QStringLiteral("2026/12/12 14:03:19");
+    form->pnlNowDateTime->setText(time);
+    form->pnlDateTime->setText(time);
+    form->pnlNTPDateTime->setText(time);
+    return form;
+}
+
+void tst_Appearance::textContrast_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("control");
+
+    const QStringList controls{"GroupBox3",      "GroupBox1",   "GroupBox2",      "Panel1",
+                               "Panel3",         "Panel2",      "pnlNowDateTime", "pnlDateTime",
+                               "pnlNTPDateTime", "sbStatus",    "btnSet",         "btnExit",
+                               "btnReConnect",   "cmbHostName", "Label1",         "Label2"};
+    for (const char *style : {"Fusion", "Windows", kOwnColoursStyle})
+        for (const QString &control : controls)
+            QTest::addRow("%s dark: %s", style, qPrintable(control))
+                << QString::fromLatin1(style) << control;
+}
+
+void tst_Appearance::textContrast()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, control);
+    // The desktop's choices come first, as at start-up: style, then its dark palette.
+    QApplication::setStyle(MakeStyle(style));
+    QApplication::setPalette(DarkPalette());
+    const std::unique_ptr<TForm1> form = MakeForm();
+    form->sbStatus->SetSimpleText(QStringLiteral("ＮＴＰから情報を取得しました。"));
+    const QImage image = form->grab().toImage();
+
+    auto *widget = form->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QRect area = widget->rect().adjusted(kInset, kInset, -kInset, -kInset);
+    if (auto *box = qobject_cast<TGroupBox *>(widget))
+        area = box->CaptionRect();
+    else if (auto *bar = qobject_cast<TStatusBar *>(widget))
+        area = bar->findChild<QLabel *>()->geometry().adjusted(kInset, kInset, -2 * kInset - 20,
+                                                               -kInset); // leaves out the grip
+    else if (auto *combo = qobject_cast<QComboBox *>(widget))
+        area.setRight(area.left() + area.width() / 2); // the text, not the arrow
+    area.moveTopLeft(widget->mapTo(form.get(), area.topLeft()));
+
+    const TTextContrast measured = Measure(image, area);
+    QVERIFY2(measured.ratio >= kMinimumContrast, qPrintable(Describe(measured)));
+}
+
+void tst_Appearance::designColoursStayUnderAThemeChange()
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const std::unique_ptr<TForm1> form = MakeForm();
+    QApplication::setPalette(DarkPalette()); // the desktop turns dark while the window is open
+    const QImage image = form->grab().toImage();
+    const auto inside = [&](QWidget *w) {
+        const QPoint p = w->mapTo(form.get(), QPoint(kInset + 1, kInset + 1));
+        return image.pixel(p) & 0xffffff;
+    };
+    QCOMPARE(image.pixel(2, 50) & 0xffffff, qRgb(179, 253, 221) & 0xffffff);
+    QCOMPARE(inside(form->pnlDateTime), 0u);
+    QCOMPARE(inside(form->Panel3), qRgb(185, 225, 249) & 0xffffff);
+    QCOMPARE(form->palette().color(QPalette::WindowText).rgb(), qRgb(0, 0, 0));
+}
+
+void tst_Appearance::etchedGroupFrames_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("NTP情報") << "GroupBox3";
+    QTest::newRow("NTP取得時の時刻") << "GroupBox1";
+    QTest::newRow("ＮＴＰサーバ名／ＩＰアドレス") << "GroupBox2";
+}
+
+void tst_Appearance::etchedGroupFrames()
+{
+    QFETCH(QString, box);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const std::unique_ptr<TForm1> form = MakeForm();
+    auto *group = form->findChild<TGroupBox *>(box);
+    QVERIFY(group);
+    const QImage image = form->grab().toImage();
+    const QColor dark = form->palette().color(QPalette::Dark);
+    const QRgb shadow = dark.rgb() & 0xffffff;
+    const QRgb light = 0xffffff;
+    const auto at = [&](int x, int y) {
+        return image.pixel(group->mapTo(form.get(), QPoint(x, y))) & 0xffffff;
+    };
+    const QRect caption = group->CaptionRect();
+    const int top = group->TopLineY();
+    const int right = group->width() - 1;
+    const int bottom = group->height() - 1;
+    const int middle = (top + bottom) / 2;
+
+    // The caption sits on the top line about 8 px in, the line through its middle.
+    QVERIFY2(caption.left() >= 4 && caption.left() <= 10,
+             qPrintable(QString::number(caption.left())));
+    QVERIFY(std::abs(caption.center().y() - top) <= 1);
+    QVERIFY(caption.right() < right - 8);
+    // The frame fills the designed rectangle: its last row and column are the light line.
+    QCOMPARE(at(2, top), shadow);
+    QCOMPARE(at(2, top + 1), light);
+    QCOMPARE(at(right - 4, top), shadow);
+    QCOMPARE(at(0, middle), shadow);
+    QCOMPARE(at(1, middle), light);
+    QCOMPARE(at(right - 1, middle), shadow);
+    QCOMPARE(at(right, middle), light);
+    QCOMPARE(at(right / 2, bottom - 1), shadow);
+    QCOMPARE(at(right / 2, bottom), light);
+    QCOMPARE(at(right, bottom), light);
+    // Behind the caption the line is left out: no shadow pixel on it.
+    for (int x = caption.left(); x <= caption.right(); ++x)
+        QVERIFY2(at(x, top) != shadow || at(x, top + 1) != light, qPrintable(QString::number(x)));
+    // Nothing of the frame above the top line.
+    QCOMPARE(at(right / 2 + caption.right() / 2, 0), qRgb(179, 253, 221) & 0xffffff);
+}
+
+QTEST_MAIN(tst_Appearance)
+#include "tst_appearance.moc"
