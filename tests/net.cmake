@@ -7,3 +7,4 @@ target_sources(quorvel_testsupport PRIVATE
 )
 quorvel_add_test(tst_nmtime LIBS quorvel_net)
 quorvel_add_test(tst_timepeers LIBS quorvel_net)
+quorvel_add_test(tst_lookup LIBS quorvel_net)
