@@ -6,6 +6,7 @@
 #include <thread>
 
 #ifdef Q_OS_WIN
+#include <winsock2.h>
 #include <ws2tcpip.h>
 #else
 #include <netdb.h>
@@ -22,6 +23,15 @@ struct TLookup::TShared
 
 QList<QHostAddress> SystemResolve(const QString &aceName)
 {
+#ifdef Q_OS_WIN
+    // The lookup may come before any socket, which is what starts Winsock otherwise.
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started)
+        return {};
+#endif
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
