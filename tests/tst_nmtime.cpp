@@ -179,6 +179,7 @@ private slots:
     void attemptOrder();
     void namedServer_data();
     void namedServer();
+    void earlierAttemptKeepsRunningAfterTheNextStarts();
     void lookupTimesOutAndItsLateAnswerIsDropped();
     void causesAreLoggedOnlyWhenAsked();
     void timersKeepFiringDuringQuery();
@@ -513,6 +514,30 @@ void tst_NMTime::namedServer()
         QVERIFY2(outcome.error.contains(kTestName), outcome.Describe());
         QCOMPARE(log.Events(), QStringList());
     }
+}
+
+void tst_NMTime::earlierAttemptKeepsRunningAfterTheNextStarts()
+{
+    // The first address wakes after the next attempt has started; the second never does.
+    constexpr quint8 kLateHost = 30;
+    constexpr quint8 kSilentHost = 31;
+    constexpr auto kWakeAfter = std::chrono::milliseconds(kAttemptDelayMs + 100);
+    TSilentListener late(kLateHost);
+    const TSilentListener silent(kSilentHost, late.Port());
+    if (!late.IsSilent() || !silent.IsSilent())
+        QSKIP("this system answers connections beyond a full backlog");
+    late.AnswerAfter(kWakeAfter, kAnswer);
+    TNMTime client;
+    client.Resolver = [](const QString &) {
+        return QList<QHostAddress>{Loopback(kLateHost), Loopback(kSilentHost)};
+    };
+    Aim(client, kTestName, late.Port(), kPatientTimeOutMs);
+    const TSignalLog log(client);
+
+    const TOutcome outcome = Query(client);
+    QVERIFY2(outcome.value == kAnswer, outcome.Describe());
+    QVERIFY2(outcome.ms >= kWakeAfter.count(), outcome.Describe());
+    QCOMPARE(log.Events(), kConnectThenDisconnect);
 }
 
 void tst_NMTime::lookupTimesOutAndItsLateAnswerIsDropped()

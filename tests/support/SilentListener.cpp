@@ -2,6 +2,7 @@
 
 #include "LoopbackAddress.h"
 
+#include <QtEndian>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 namespace {
 
 constexpr int kProbeMs = 100;
+constexpr int kStopCheckMs = 20; // how soon the answering thread notices the end
 
 } // namespace
 
@@ -28,6 +30,9 @@ TSilentListener::TSilentListener(quint8 host, quint16 port) : FHost(host)
 
 TSilentListener::~TSilentListener()
 {
+    FStopping = true;
+    if (FAnswerer.joinable())
+        FAnswerer.join();
     for (const int fd : {FFillerFd, FListenFd})
         if (fd >= 0)
             ::close(fd);
@@ -50,4 +55,32 @@ int TSilentListener::StartConnect() const
     const sockaddr_in address = LoopbackAddress(FPort, FHost);
     ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
     return fd;
+}
+
+void TSilentListener::AnswerAfter(std::chrono::milliseconds pause, quint32 value)
+{
+    FAnswerer = std::thread(&TSilentListener::Answer, this, pause, value);
+}
+
+void TSilentListener::Answer(std::chrono::milliseconds pause, quint32 value)
+{
+    const auto until = std::chrono::steady_clock::now() + pause;
+    while (!FStopping && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopCheckMs));
+    unsigned char answer[sizeof value];
+    qToBigEndian(value, answer);
+    bool fillerGone = false;
+    while (!FStopping) {
+        pollfd ready{FListenFd, POLLIN, 0};
+        if (::poll(&ready, 1, kStopCheckMs) <= 0)
+            continue;
+        const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // The first in the queue is the filler; it needs no answer.
+        if (fillerGone)
+            ::send(fd, answer, sizeof answer, MSG_NOSIGNAL);
+        fillerGone = true;
+        ::close(fd);
+    }
 }

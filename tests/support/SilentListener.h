@@ -3,6 +3,9 @@
 // is never answered: the closest loopback gets to an address that stays silent.
 
 #include <QtGlobal>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 class TSilentListener
 {
@@ -18,11 +21,19 @@ public:
     // The kernel may still answer beyond the backlog; then there is nothing to test.
     bool IsSilent() const;
 
+    // After the pause the queue drains and every connection, the waiting ones included,
+    // gets value as an RFC 868 answer. A client's unanswered connect is retried by its
+    // system after about a second, so it connects then.
+    void AnswerAfter(std::chrono::milliseconds pause, quint32 value);
+
 private:
     int StartConnect() const;
+    void Answer(std::chrono::milliseconds pause, quint32 value);
 
     quint8 FHost;
     int FListenFd = -1;
     int FFillerFd = -1;
     quint16 FPort = 0;
+    std::atomic<bool> FStopping = false;
+    std::thread FAnswerer;
 };
