@@ -154,7 +154,7 @@ void TPowersock::ConnectTo(const QList<QHostAddress> &addresses, quint16 port)
         attempts.clear();
     };
     const auto cleanup = qScopeGuard(dropAttempts);
-    QString lastFailure;
+    QString lastFailure = sockcause::CannotResolve(FServer); // no address at all
 
     for (;;) {
         const auto won = std::find_if(attempts.begin(), attempts.end(), [](QTcpSocket *attempt) {
