@@ -1,10 +1,13 @@
 // Wall time of one time query through TNMTime, against a plain blocking socket
 // client doing the same exchange and against rdate as a whole process, all on
-// one loopback server in the same run; and how long a refused port takes to fail.
+// one loopback server in the same run; how long a refused port takes to fail; and
+// how long a name takes whose first address stays silent while the second answers,
+// against the same name with only the answering address.
 
 #include "LoopbackAddress.h"
 #include "NMTime.h"
 #include "ScriptedTimeServer.h"
+#include "SilentListener.h"
 #include "ToolPath.h"
 
 #include <QCoreApplication>
@@ -28,10 +31,14 @@ namespace {
 constexpr int kQueries = 200;
 constexpr int kRdateRuns = 50;
 constexpr int kRefusedRuns = 50;
+constexpr int kDualRuns = 8;      // each waits out one attempt delay, about 250 ms
+constexpr quint8 kSilentHost = 3; // 127.0.0.3, beside the server on 127.0.0.2
 constexpr int kWarmUps = 5;
 constexpr int kBenchTimeOutMs = 2000;
 constexpr double kTargetRatio = 1.5;
 constexpr double kRefusedTargetMs = 50.0;
+// The silent address may cost one attempt delay, not the connection time-out.
+constexpr double kDualTargetMs = TPowersock::kAttemptDelayMs + 100.0;
 constexpr qsizetype kAnswerBytes = 4;
 
 struct TTiming
@@ -117,6 +124,12 @@ bool RunRdate(const QByteArray &path, quint16 port)
            WEXITSTATUS(status) == 0;
 }
 
+// A stand-in resolver: the name always gives these addresses.
+TResolver Answering(const QList<QHostAddress> &addresses)
+{
+    return [addresses](const QString &) { return addresses; };
+}
+
 void PrintRow(const char *name, const TTiming &timing, const TTiming *baseline)
 {
     std::printf("%-34s %5zu %9.3f %9.3f %6d", name, timing.ms.size(), timing.median(),
@@ -176,6 +189,28 @@ int main(int argc, char **argv)
             return !TnmQuery(refusedClient, ignored); // here a failure is the success
         });
 
+    // The named cases on 127.0.0.2 and a silent 127.0.0.3 at the same port.
+    TScriptedTimeServer named("127.0.0.2");
+    const TSilentListener silent(kSilentHost, named.Port());
+    const bool dualReady = named.IsListening() && silent.IsSilent();
+    const QHostAddress answering(QStringLiteral("127.0.0.2"));
+    const QHostAddress quiet(QStringLiteral("127.0.0.3"));
+    TNMTime namedClient;
+    namedClient.Host = QStringLiteral("time.quorvel.test");
+    namedClient.Port = named.Port();
+    namedClient.TimeOut = kBenchTimeOutMs;
+    TTiming single;
+    TTiming dual;
+    if (dualReady) {
+        for (int i = 0; i < kDualRuns; ++i) {
+            quint32 ignored = 0;
+            namedClient.Resolver = Answering({answering});
+            TimeOnce(single, [&] { return TnmQuery(namedClient, ignored); });
+            namedClient.Resolver = Answering({quiet, answering});
+            TimeOnce(dual, [&] { return TnmQuery(namedClient, ignored); });
+        }
+    }
+
     std::printf("time query on 127.0.0.1:%u, server Connections %d\n", unsigned(server.Port()),
                 server.Connections());
     std::printf("%-34s %5s %9s %9s %6s   %s\n", "", "runs", "median ms", "p90 ms", "failed",
@@ -188,12 +223,26 @@ int main(int argc, char **argv)
         PrintRow("rdate -p (whole process)", rdate, &blocking);
     PrintRow("TNMTime, refused port (to fail)", refused, nullptr);
 
+    std::printf("\n%-34s %5s %9s %9s %6s   %s\n", "name with", "runs", "median ms", "p90 ms",
+                "failed", "vs one address");
+    if (dualReady) {
+        PrintRow("one answering address", single, nullptr);
+        PrintRow("silent address, then answering", dual, &single);
+    } else {
+        std::printf("%-34s cannot make a silent address here\n", "silent address, then answering");
+    }
+
     const double ratio = tnm.median() / blocking.median();
     std::printf("\nTNMTime / blocking median ratio %.2f (aim <= %.1f): %s\n", ratio, kTargetRatio,
                 ratio <= kTargetRatio ? "ok" : "above aim");
     std::printf("refused port median %.3f ms (aim < %.0f ms): %s\n", refused.median(),
                 kRefusedTargetMs, refused.median() < kRefusedTargetMs ? "ok" : "above aim");
+    if (dualReady)
+        std::printf("silent-then-answering median %.1f ms (aim < %.0f ms): %s\n", dual.median(),
+                    kDualTargetMs, dual.median() < kDualTargetMs ? "ok" : "above aim");
     std::printf("answers agree: %s\n",
                 std::abs(qint64(viaBlocking) - qint64(viaClient)) <= 1 ? "yes" : "no");
-    return tnm.failures + blocking.failures + refused.failures == 0 ? 0 : 1;
+    const int failures =
+        tnm.failures + blocking.failures + refused.failures + single.failures + dual.failures;
+    return failures == 0 ? 0 : 1;
 }

@@ -49,6 +49,15 @@ TClockInstant InstantOf(quint32 serverSeconds)
         std::chrono::seconds{quorvel::ServerSecondsToUnix(serverSeconds)}};
 }
 
+// The texts the status line was given, in order.
+QStringList Texts(const QSignalSpy &status)
+{
+    QStringList seen;
+    for (const auto &args : status)
+        seen << args.at(0).toString();
+    return seen;
+}
+
 QString LocalDisplay(quint32 serverSeconds)
 {
     return DateTimeToStr(quorvel::FieldsToDateTime(quorvel::LocalFields(serverSeconds)),
@@ -68,6 +77,7 @@ private slots:
     void firstRefreshTicksWhileTheWindowIsHidden();
     void failureAfterSuccessKeepsTheEarlierReading();
     void setClockSetsTheServersUtcFields();
+    void failedQueryDisconnectsBeforeReportingTheFailure();
     void refusedSettingKeepsTheRefreshedPanels();
     void answerBeforeTheBuildDayIsShownButNeverSet();
     void unreachableServerNeverTouchesTheClock();
@@ -198,9 +208,10 @@ void tst_Commands::failureAfterSuccessKeepsTheEarlierReading()
 void tst_Commands::setClockSetsTheServersUtcFields()
 {
     auto form = MakeForm(ServerHost());
-    TScript script = FServer->CurrentScript();
-    script.value = SettableAnswer(); // the clock is set from the second answer of the click
-    FServer->SetScript(script);
+    // The click asks twice; only the second answer may reach the clock.
+    const quint32 refreshed = SettableAnswer();
+    const quint32 set = SettableAnswer() + kLaterAnswer - kAnswer;
+    FServer->SetScripts({TScript{.value = refreshed}, TScript{.value = set}});
     QSignalSpy status(form->sbStatus, &TStatusBar::SimpleTextChanged);
 
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
@@ -208,18 +219,29 @@ void tst_Commands::setClockSetsTheServersUtcFields()
     QCOMPARE(FServer->Connections(), 3);
     // The server's UTC time to the whole second, nothing added for the time since.
     QCOMPARE(FClock.instants.size(), 1);
-    QVERIFY(FClock.instants.first() == InstantOf(SettableAnswer()));
+    QVERIFY(FClock.instants.first() == InstantOf(set));
 
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetOk));
     QCOMPARE(form->sbStatus->Cause(), QString());
-    QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(SettableAnswer()));
+    QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(set));
     const QStringList expected{Msg(texts::kConnected),    Msg(texts::kDisconnected),
                                Msg(texts::kReadOk),       Msg(texts::kConnected),
                                Msg(texts::kDisconnected), Msg(texts::kSetOk)};
-    QStringList seen;
-    for (const auto &args : status)
-        seen << args.at(0).toString();
-    QCOMPARE(seen, expected);
+    QCOMPARE(Texts(status), expected);
+}
+
+void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure()
+{
+    auto form = MakeForm(ServerHost());
+    // Refused before any connection: the query itself announces nothing.
+    form->cmbHostName->setCurrentText(ClosedHost());
+    QSignalSpy status(form->sbStatus, &TStatusBar::SimpleTextChanged);
+
+    QTest::mouseClick(form->btnReConnect, Qt::LeftButton);
+
+    QCOMPARE(Texts(status), QStringList({Msg(texts::kDisconnected), Msg(texts::kReadFailed)}));
+    QVERIFY2(form->sbStatus->Cause().contains(u"接続を拒否されました"),
+             qPrintable(form->sbStatus->Cause()));
 }
 
 void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
@@ -255,9 +277,7 @@ void tst_Commands::unreachableServerNeverTouchesTheClock()
 
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
 
-    QStringList seen;
-    for (const auto &args : status)
-        seen << args.at(0).toString();
+    const QStringList seen = Texts(status);
     const qsizetype refreshFailed = seen.indexOf(Msg(texts::kReadFailed));
     QVERIFY2(refreshFailed >= 0, qPrintable(seen.join(u'|')));
     QCOMPARE(seen.last(), Msg(texts::kSetFailed));

@@ -2,24 +2,28 @@
 // and missing answers, host forms, failures and their timing, and how a query
 // shares the GUI thread with everything else.
 
-#include "LoopbackAddress.h"
+#include "Addresses.h"
 #include "NMTime.h"
+#include "NetLog.h"
 #include "ScriptedTimeServer.h"
+#include "SilentListener.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QtTest>
-#include <netinet/in.h>
+#include <chrono>
+#include <memory>
 #include <optional>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
 using TScript = TScriptedTimeServer::TScript;
 using TEnding = TScriptedTimeServer::TEnding;
+
+using namespace std::chrono_literals;
 
 // Top bit set and four distinct bytes, so sign and byte-order slips show.
 constexpr quint32 kAnswer = 0x80A1B2C3u;
@@ -31,6 +35,13 @@ constexpr qint64 kPromptMs = 250;
 // Scheduling slack allowed on either side of a time-out.
 constexpr qint64 kEarlyMs = 30;
 constexpr qint64 kLateMs = 500;
+// Far below the 250 ms between attempts: the next attempt did not wait for it.
+constexpr qint64 kAtOnceMs = 100;
+constexpr qint64 kAttemptDelayMs = TPowersock::kAttemptDelayMs;
+// Twice the short time-out: an answer that comes after its lookup was given up.
+constexpr auto kSlowLookup = 600ms;
+// Stands for a name in tests that bring their own resolver; never reaches a real one.
+const QString kTestName = QStringLiteral("time.quorvel.test");
 
 struct TOutcome
 {
@@ -95,59 +106,54 @@ private:
 
 const QStringList kConnectThenDisconnect{QStringLiteral("connect"), QStringLiteral("disconnect")};
 
-// A listener whose accept queue is already full, so a further connect is never
-// answered: the closest loopback gets to an address that stays silent.
-class TSilentListener
+QHostAddress Loopback(quint8 host)
+{
+    return QHostAddress((QHostAddress(QHostAddress::LocalHost).toIPv4Address() & ~0xFFu) | host);
+}
+
+// What a stand-in resolver gives for kTestName: one address per role, all on the
+// server's port. "server" answers kAnswer, "silent" never answers the connect,
+// "refused" refuses it; any other role is a literal address.
+class TNamedPeers
 {
 public:
-    TSilentListener()
+    explicit TNamedPeers(const QStringList &roles)
     {
-        FListenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = LoopbackAddress(0);
-        socklen_t length = sizeof address;
-        if (FListenFd < 0 ||
-            ::bind(FListenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            ::listen(FListenFd, 0) != 0 ||
-            ::getsockname(FListenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            return;
-        FPort = ntohs(address.sin_port);
-        FFillerFd = StartConnect();
+        FServer.SetScript({.value = kAnswer});
+        quint8 host = kFirstOtherHost;
+        for (const QString &role : roles) {
+            if (role == u"server") {
+                FAddresses << Loopback(kServerHost);
+            } else if (role == u"silent") {
+                FSilent.push_back(std::make_unique<TSilentListener>(host, FServer.Port()));
+                FReady = FReady && FSilent.back()->IsSilent();
+                FAddresses << Loopback(host++);
+            } else if (role == u"refused") {
+                FAddresses << Loopback(host++);
+            } else {
+                FAddresses << QHostAddress(role);
+            }
+        }
+        FReady = FReady && FServer.IsListening();
     }
 
-    ~TSilentListener()
-    {
-        for (const int fd : {FFillerFd, FListenFd})
-            if (fd >= 0)
-                ::close(fd);
-    }
+    // False when this system cannot stage the roles (see TSilentListener::IsSilent).
+    bool IsReady() const noexcept { return FReady; }
+    TScriptedTimeServer &Server() noexcept { return FServer; }
 
-    quint16 Port() const noexcept { return FPort; }
-
-    // The kernel may still answer beyond the backlog; then there is nothing to test.
-    bool IsSilent() const
+    TResolver Resolver() const
     {
-        if (FPort == 0)
-            return false;
-        const int probe = StartConnect();
-        pollfd wait{probe, POLLOUT, 0};
-        constexpr int kProbeMs = 100;
-        const bool answered = ::poll(&wait, 1, kProbeMs) != 0;
-        ::close(probe);
-        return !answered;
+        return [addresses = FAddresses](const QString &) { return addresses; };
     }
 
 private:
-    int StartConnect() const
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        const sockaddr_in address = LoopbackAddress(FPort);
-        ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-        return fd;
-    }
+    static constexpr quint8 kServerHost = 2;
+    static constexpr quint8 kFirstOtherHost = 10;
 
-    int FListenFd = -1;
-    int FFillerFd = -1;
-    quint16 FPort = 0;
+    TScriptedTimeServer FServer{"127.0.0.2"};
+    std::vector<std::unique_ptr<TSilentListener>> FSilent;
+    QList<QHostAddress> FAddresses;
+    bool FReady = true;
 };
 
 } // namespace
@@ -169,6 +175,13 @@ private slots:
     void refusedFailsPromptly_data();
     void refusedFailsPromptly();
     void silentAddressFailsAtTimeOut();
+    void attemptOrder_data();
+    void attemptOrder();
+    void namedServer_data();
+    void namedServer();
+    void earlierAttemptKeepsRunningAfterTheNextStarts();
+    void lookupTimesOutAndItsLateAnswerIsDropped();
+    void causesAreLoggedOnlyWhenAsked();
     void timersKeepFiringDuringQuery();
     void secondQueryIsRefusedWhileOneRuns();
     void quittingEndsQueryWithoutValue();
@@ -227,22 +240,30 @@ void tst_NMTime::failsAfterConnect_data()
 {
     QTest::addColumn<TScript>("script");
     QTest::addColumn<bool>("waitsForTimeOut");
-    QTest::newRow("three bytes then close") << TScript{.bytes = 3, .value = kAnswer} << false;
-    QTest::newRow("one byte then close") << TScript{.bytes = 1, .value = kAnswer} << false;
-    QTest::newRow("nothing then close") << TScript{.bytes = 0} << false;
-    QTest::newRow("reset") << TScript{.bytes = 0, .ending = TEnding::Reset} << false;
+    QTest::addColumn<QString>("cause");
+    const QString timedOut = QStringLiteral("からの応答が 0.3 秒");
+    QTest::newRow("three bytes then close")
+        << TScript{.bytes = 3, .value = kAnswer} << false << QStringLiteral("3 バイト");
+    QTest::newRow("one byte then close")
+        << TScript{.bytes = 1, .value = kAnswer} << false << QStringLiteral("1 バイト");
+    QTest::newRow("nothing then close")
+        << TScript{.bytes = 0} << false << QStringLiteral("0 バイト");
+    QTest::newRow("reset") << TScript{.bytes = 0, .ending = TEnding::Reset} << false
+                           << QStringLiteral("リセット");
     QTest::newRow("three bytes then reset")
-        << TScript{.bytes = 3, .ending = TEnding::Reset, .value = kAnswer} << false;
+        << TScript{.bytes = 3, .ending = TEnding::Reset, .value = kAnswer} << false
+        << QStringLiteral("リセット");
     QTest::newRow("nothing, line stays open")
-        << TScript{.bytes = 0, .ending = TEnding::StayOpen} << true;
+        << TScript{.bytes = 0, .ending = TEnding::StayOpen} << true << timedOut;
     QTest::newRow("three bytes, line stays open")
-        << TScript{.bytes = 3, .ending = TEnding::StayOpen, .value = kAnswer} << true;
+        << TScript{.bytes = 3, .ending = TEnding::StayOpen, .value = kAnswer} << true << timedOut;
 }
 
 void tst_NMTime::failsAfterConnect()
 {
     QFETCH(TScript, script);
     QFETCH(bool, waitsForTimeOut);
+    QFETCH(QString, cause);
     TScriptedTimeServer server;
     server.SetScript(script);
     TNMTime client;
@@ -257,6 +278,7 @@ void tst_NMTime::failsAfterConnect()
     } else {
         QVERIFY2(failed.ms < kShortTimeOutMs, failed.Describe());
     }
+    QVERIFY2(failed.error.contains(cause), failed.Describe());
     // The query closes its own connection; the form's Disconnect adds one more.
     QCOMPARE(log.Events(), kConnectThenDisconnect);
     client.Disconnect();
@@ -310,24 +332,37 @@ void tst_NMTime::badHostNeverConnects_data()
 {
     // %1 stands for the live server's port, so a wrongly made connection shows.
     QTest::addColumn<QString>("host");
-    QTest::newRow("empty") << "";
+    QTest::addColumn<QString>("cause");
+    const QString unresolvable = QStringLiteral("の名前を解決できません");
+    const QString unspecified = QStringLiteral("未指定アドレス");
+    const QString badPort = QStringLiteral("ポート番号が正しくありません");
+    QTest::newRow("empty") << "" << QStringLiteral("指定されていません");
     // Names the resolver refuses before asking any server, so no query leaves the machine.
-    QTest::newRow("name that cannot be looked up") << "no such host.invalid";
-    QTest::newRow("name that cannot be looked up, with port") << "no such host.invalid:%1";
-    QTest::newRow("wildcard address") << "0.0.0.0";
-    QTest::newRow("wildcard address with port") << "0.0.0.0:%1";
-    QTest::newRow("port out of range") << "127.0.0.1:65536";
-    QTest::newRow("port zero") << "127.0.0.1:0";
-    QTest::newRow("port not a number") << "127.0.0.1:3x";
-    QTest::newRow("empty port") << "127.0.0.1:";
-    QTest::newRow("port without host") << ":%1";
-    QTest::newRow("IPv4 in brackets") << "[127.0.0.1]:%1";
-    QTest::newRow("unclosed bracket") << "[::1";
+    QTest::newRow("name that cannot be looked up") << "no such host.invalid" << unresolvable;
+    QTest::newRow("name that cannot be looked up, with port")
+        << "no such host.invalid:%1" << unresolvable;
+    QTest::newRow("name with a space") << "time server.example" << QStringLiteral("ホスト名");
+    QTest::newRow("unspecified IPv4") << "0.0.0.0" << unspecified;
+    QTest::newRow("unspecified IPv4 with port") << "0.0.0.0:%1" << unspecified;
+    QTest::newRow("unspecified IPv6") << "::" << unspecified;
+    QTest::newRow("unspecified IPv6 in brackets with port") << "[::]:%1" << unspecified;
+    QTest::newRow("unspecified IPv4 mapped to IPv6") << "::ffff:0.0.0.0" << unspecified;
+    QTest::newRow("unspecified IPv4 mapped, in brackets with port")
+        << "[::ffff:0.0.0.0]:%1" << unspecified;
+    QTest::newRow("port out of range") << "127.0.0.1:65536" << badPort;
+    QTest::newRow("port zero") << "127.0.0.1:0" << badPort;
+    QTest::newRow("port not a number") << "127.0.0.1:3x" << badPort;
+    QTest::newRow("empty port") << "127.0.0.1:" << badPort;
+    QTest::newRow("port without host") << ":%1" << QStringLiteral("サーバ名がありません");
+    QTest::newRow("IPv4 in brackets")
+        << "[127.0.0.1]:%1" << QStringLiteral("IPv6 アドレスではありません");
+    QTest::newRow("unclosed bracket") << "[::1" << QStringLiteral("角かっこ");
 }
 
 void tst_NMTime::badHostNeverConnects()
 {
     QFETCH(QString, host);
+    QFETCH(QString, cause);
     TScriptedTimeServer server;
     server.SetScript({.value = kAnswer});
     TNMTime client;
@@ -337,6 +372,7 @@ void tst_NMTime::badHostNeverConnects()
     const TOutcome outcome = Query(client);
     QVERIFY2(!outcome.value, outcome.Describe());
     QVERIFY2(outcome.ms < kShortTimeOutMs + kLateMs, outcome.Describe());
+    QVERIFY2(outcome.error.contains(cause), outcome.Describe());
     QCOMPARE(log.Events(), QStringList());
     QCOMPARE(server.Connections(), 0);
 }
@@ -359,6 +395,7 @@ void tst_NMTime::refusedFailsPromptly()
     const TOutcome outcome = Query(client);
     QVERIFY2(!outcome.value, outcome.Describe());
     QVERIFY2(outcome.ms < kPromptMs, outcome.Describe());
+    QVERIFY2(outcome.error.contains(u"接続を拒否されました"), outcome.Describe());
     QCOMPARE(log.Events(), QStringList());
 }
 
@@ -375,7 +412,184 @@ void tst_NMTime::silentAddressFailsAtTimeOut()
     QVERIFY2(!outcome.value, outcome.Describe());
     QVERIFY2(outcome.ms >= kShortTimeOutMs - kEarlyMs, outcome.Describe());
     QVERIFY2(outcome.ms < kShortTimeOutMs + kLateMs, outcome.Describe());
+    QVERIFY2(outcome.error.contains(u"への接続が 0.3 秒"), outcome.Describe());
     QCOMPARE(log.Events(), QStringList());
+}
+
+void tst_NMTime::attemptOrder_data()
+{
+    QTest::addColumn<QStringList>("resolved");
+    QTest::addColumn<QStringList>("attempts");
+    QTest::newRow("one address") << QStringList{"192.0.2.1"} << QStringList{"192.0.2.1"};
+    QTest::newRow("IPv6 first, families take turns")
+        << QStringList{"2001:db8::1", "2001:db8::2", "192.0.2.1", "192.0.2.2"}
+        << QStringList{"2001:db8::1", "192.0.2.1", "2001:db8::2", "192.0.2.2"};
+    QTest::newRow("IPv4 first, families take turns")
+        << QStringList{"192.0.2.1", "192.0.2.2", "2001:db8::1"}
+        << QStringList{"192.0.2.1", "2001:db8::1", "192.0.2.2"};
+    QTest::newRow("the longer family's rest keeps its order")
+        << QStringList{"2001:db8::1", "192.0.2.1", "2001:db8::2", "2001:db8::3"}
+        << QStringList{"2001:db8::1", "192.0.2.1", "2001:db8::2", "2001:db8::3"};
+    QTest::newRow("one family only, resolver's order")
+        << QStringList{"192.0.2.3", "192.0.2.1", "192.0.2.2"}
+        << QStringList{"192.0.2.3", "192.0.2.1", "192.0.2.2"};
+    QTest::newRow("IPv4-mapped counts as IPv6")
+        << QStringList{"::ffff:192.0.2.1", "::ffff:192.0.2.2", "192.0.2.3"}
+        << QStringList{"::ffff:192.0.2.1", "192.0.2.3", "::ffff:192.0.2.2"};
+}
+
+void tst_NMTime::attemptOrder()
+{
+    QFETCH(QStringList, resolved);
+    QFETCH(QStringList, attempts);
+    QList<QHostAddress> addresses;
+    for (const QString &text : resolved)
+        addresses << QHostAddress(text);
+    QStringList order;
+    for (const QHostAddress &address : AttemptOrder(addresses))
+        order << address.toString();
+    QCOMPARE(order, attempts);
+}
+
+void tst_NMTime::namedServer_data()
+{
+    // The roles of TNamedPeers, in the resolver's order; an empty cause: it answers.
+    QTest::addColumn<QStringList>("roles");
+    QTest::addColumn<int>("timeOut");
+    QTest::addColumn<qint64>("minMs");
+    QTest::addColumn<qint64>("maxMs");
+    QTest::addColumn<QString>("cause");
+    const qint64 delay = kAttemptDelayMs;
+    QTest::newRow("silent, then one that answers: the second starts after the delay")
+        << QStringList{"silent", "server"} << kPatientTimeOutMs << delay - kEarlyMs
+        << delay + kPromptMs << QString();
+    QTest::newRow("two silent, then one that answers")
+        << QStringList{"silent", "silent", "server"} << kPatientTimeOutMs << 2 * delay - kEarlyMs
+        << 2 * delay + kPromptMs << QString();
+    QTest::newRow("refused, then one that answers: the next starts at once")
+        << QStringList{"refused", "refused", "server"} << kPatientTimeOutMs << qint64(0)
+        << kAtOnceMs << QString();
+    QTest::newRow("all silent: one time-out for all")
+        << QStringList{"silent", "silent", "silent"} << kShortTimeOutMs
+        << kShortTimeOutMs - kEarlyMs << kShortTimeOutMs + kLateMs
+        << QStringLiteral("への接続が 0.3 秒");
+    QTest::newRow("all refused") << QStringList{"refused", "refused"} << kPatientTimeOutMs
+                                 << qint64(0) << kAtOnceMs
+                                 << QStringLiteral("接続を拒否されました");
+    QTest::newRow("unspecified addresses are passed over")
+        << QStringList{"0.0.0.0", "::", "::ffff:0.0.0.0", "server"} << kPatientTimeOutMs
+        << qint64(0) << kAtOnceMs << QString();
+    QTest::newRow("nothing but unspecified addresses")
+        << QStringList{"0.0.0.0", "::", "::ffff:0.0.0.0"} << kPatientTimeOutMs << qint64(0)
+        << kAtOnceMs << QStringLiteral("未指定アドレス");
+    QTest::newRow("no address") << QStringList{} << kPatientTimeOutMs << qint64(0) << kAtOnceMs
+                                << QStringLiteral("の名前を解決できません");
+}
+
+void tst_NMTime::namedServer()
+{
+    QFETCH(QStringList, roles);
+    QFETCH(int, timeOut);
+    QFETCH(qint64, minMs);
+    QFETCH(qint64, maxMs);
+    QFETCH(QString, cause);
+    TNamedPeers peers(roles);
+    if (!peers.IsReady())
+        QSKIP("this system cannot stage these addresses on loopback");
+    TNMTime client;
+    client.Resolver = peers.Resolver();
+    Aim(client, kTestName, peers.Server().Port(), timeOut);
+    const TSignalLog log(client);
+
+    const TOutcome outcome = Query(client);
+    QVERIFY2(outcome.ms >= minMs && outcome.ms < maxMs, outcome.Describe());
+    if (cause.isEmpty()) {
+        QVERIFY2(outcome.value == kAnswer, outcome.Describe());
+        // One OnConnect, for the winner; the attempts that lost say nothing.
+        QCOMPARE(log.Events(), kConnectThenDisconnect);
+        QCOMPARE(peers.Server().Connections(), 1);
+    } else {
+        QVERIFY2(!outcome.value, outcome.Describe());
+        QVERIFY2(outcome.error.contains(cause), outcome.Describe());
+        QVERIFY2(outcome.error.contains(kTestName), outcome.Describe());
+        QCOMPARE(log.Events(), QStringList());
+    }
+}
+
+void tst_NMTime::earlierAttemptKeepsRunningAfterTheNextStarts()
+{
+    // The first address wakes after the next attempt has started; the second never does.
+    constexpr quint8 kLateHost = 30;
+    constexpr quint8 kSilentHost = 31;
+    constexpr auto kWakeAfter = std::chrono::milliseconds(kAttemptDelayMs + 100);
+    TSilentListener late(kLateHost);
+    const TSilentListener silent(kSilentHost, late.Port());
+    if (!late.IsSilent() || !silent.IsSilent())
+        QSKIP("this system answers connections beyond a full backlog");
+    late.AnswerAfter(kWakeAfter, kAnswer);
+    TNMTime client;
+    client.Resolver = [](const QString &) {
+        return QList<QHostAddress>{Loopback(kLateHost), Loopback(kSilentHost)};
+    };
+    Aim(client, kTestName, late.Port(), kPatientTimeOutMs);
+    const TSignalLog log(client);
+
+    const TOutcome outcome = Query(client);
+    QVERIFY2(outcome.value == kAnswer, outcome.Describe());
+    QVERIFY2(outcome.ms >= kWakeAfter.count(), outcome.Describe());
+    QCOMPARE(log.Events(), kConnectThenDisconnect);
+}
+
+void tst_NMTime::lookupTimesOutAndItsLateAnswerIsDropped()
+{
+    TNamedPeers refusing({"refused"});
+    TNamedPeers answering({"server"});
+    TNMTime client;
+    Aim(client, kTestName, answering.Server().Port(), kShortTimeOutMs);
+    client.Resolver = [wrong = refusing.Resolver()](const QString &name) {
+        std::this_thread::sleep_for(kSlowLookup);
+        return wrong(name);
+    };
+    const TOutcome slow = Query(client);
+    QVERIFY2(!slow.value, slow.Describe());
+    QVERIFY2(slow.ms >= kShortTimeOutMs - kEarlyMs && slow.ms < kShortTimeOutMs + kLateMs,
+             slow.Describe());
+    QVERIFY2(slow.error.contains(u"の名前解決が 0.3 秒"), slow.Describe());
+
+    // The next lookup is still out when the abandoned one answers with a refusing address.
+    client.Resolver = [right = answering.Resolver()](const QString &name) {
+        std::this_thread::sleep_for(kSlowLookup);
+        return right(name);
+    };
+    client.TimeOut = kPatientTimeOutMs;
+    const TOutcome next = Query(client);
+    QVERIFY2(next.value == kAnswer, next.Describe());
+}
+
+void tst_NMTime::causesAreLoggedOnlyWhenAsked()
+{
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            if (QLatin1StringView(context.category) == QLatin1StringView(lcNet().categoryName()))
+                logged << message;
+        });
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    });
+    TNMTime client;
+    Aim(client, QStringLiteral("127.0.0.1:%1"), TScriptedTimeServer::UnusedPort(),
+        kPatientTimeOutMs);
+
+    const TOutcome quiet = Query(client);
+    QVERIFY2(!quiet.value, quiet.Describe());
+    QCOMPARE(logged, QStringList());
+
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.net.info=true"));
+    const TOutcome told = Query(client);
+    QCOMPARE(logged, QStringList{told.error});
 }
 
 void tst_NMTime::timersKeepFiringDuringQuery()
@@ -424,6 +638,7 @@ void tst_NMTime::secondQueryIsRefusedWhileOneRuns()
     QVERIFY(second);
     QVERIFY2(!second->value, second->Describe());
     QVERIFY2(second->ms < kClickAfterMs, second->Describe());
+    QVERIFY2(second->error.contains(u"まだ終わっていません"), second->Describe());
     QVERIFY2(first.value == kAnswer, first.Describe());
     QCOMPARE(server.Connections(), 1);
     // The refused caller's Disconnect leaves the running query alone, signal included.
@@ -449,6 +664,7 @@ void tst_NMTime::quittingEndsQueryWithoutValue()
     QVERIFY(outcome);
     QVERIFY2(!outcome->value, outcome->Describe());
     QVERIFY2(outcome->ms < kQuitAfterMs + kPromptMs, outcome->Describe());
+    QVERIFY2(outcome->error.contains(u"終了"), outcome->Describe());
     QVERIFY(!client.Busy());
 }
 

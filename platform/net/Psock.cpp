@@ -1,143 +1,61 @@
 #include "Psock.h"
 
+#include "Addresses.h"
+#include "HostText.h"
+#include "NetLog.h"
+#include "SockCauses.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QHostInfo>
 #include <QNetworkProxy>
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
+#include <system_error>
+#include <vector>
 
 namespace {
 
-constexpr qsizetype kDottedQuadParts = 4;
-constexpr qsizetype kMaxOctetDigits = 3;
-constexpr int kMaxOctet = 255;
-constexpr qsizetype kMaxPortDigits = 5;
-constexpr int kMaxPort = 65535;
-
-// Where one query goes: a literal address, or a name still to be looked up.
-struct TTarget
+// RFC 6761: "localhost" names are the machine itself, ".invalid" names never exist;
+// neither needs, nor should reach, the resolver.
+bool IsUnder(const QString &name, QLatin1StringView domain)
 {
-    QString Name; // empty when Address is a literal
-    QHostAddress Address;
-    quint16 Port = 0;
-};
-
-bool IsAsciiDigits(QStringView text, qsizetype maxDigits)
-{
-    return !text.isEmpty() && text.size() <= maxDigits &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    QString lower = name.toLower();
+    if (lower.endsWith(u'.'))
+        lower.chop(1);
+    return lower == domain || lower.endsWith(u'.' + domain);
 }
 
-// Only the plain a.b.c.d form skips the lookup; shorthand like "127.1" is a name.
-bool IsDottedQuad(const QString &text)
+QString ConnectFailure(const QString &server, const QTcpSocket &socket)
 {
-    const QStringList parts = text.split(u'.');
-    return parts.size() == kDottedQuadParts &&
-           std::all_of(parts.begin(), parts.end(), [](const QString &part) {
-               return IsAsciiDigits(part, kMaxOctetDigits) && part.toInt() <= kMaxOctet;
-           });
-}
-
-// Each part as the decimal number it reads as: the system's parser would take "010" as
-// octal 8 and send the query to another host than the one the user typed.
-QHostAddress DottedQuadAddress(const QString &text)
-{
-    quint32 address = 0;
-    for (const QString &part : text.split(u'.'))
-        address = (address << 8) | part.toUInt();
-    return QHostAddress(address);
-}
-
-bool IsWildcard(const QHostAddress &address)
-{
-    return address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6;
-}
-
-quint16 ParsePort(const QString &host, QStringView text)
-{
-    const int port = IsAsciiDigits(text, kMaxPortDigits) ? text.toInt() : 0;
-    if (port < 1 || port > kMaxPort)
-        throw ESockError(TPowersock::tr("Invalid port in host \"%1\"").arg(host));
-    return static_cast<quint16>(port);
-}
-
-// Host text is taken character for character: "a.b.c.d", an IPv6 literal,
-// "name", "name:port", "a.b.c.d:port", "[v6]" or "[v6]:port".
-TTarget ParseHost(const QString &host, quint16 defaultPort)
-{
-    if (host.isEmpty())
-        throw ESockError(TPowersock::tr("No time server given"));
-
-    TTarget target;
-    target.Port = defaultPort;
-    QString name = host;
-    if (host.startsWith(u'[')) {
-        const qsizetype close = host.indexOf(u']');
-        const QStringView rest = close < 0 ? QStringView() : QStringView(host).mid(close + 1);
-        if (close < 0 || !target.Address.setAddress(host.mid(1, close - 1)) ||
-            target.Address.protocol() != QAbstractSocket::IPv6Protocol ||
-            (!rest.isEmpty() && !rest.startsWith(u':')))
-            throw ESockError(TPowersock::tr("Invalid address \"%1\"").arg(host));
-        if (!rest.isEmpty())
-            target.Port = ParsePort(host, rest.mid(1));
-    } else if (host.count(u':') > 1) {
-        // A bare IPv6 literal carries no port; if it does not parse, the lookup fails it.
-        QHostAddress address;
-        if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv6Protocol)
-            target.Address = address;
-        else
-            target.Name = host;
-    } else {
-        const qsizetype colon = host.indexOf(u':');
-        if (colon >= 0) {
-            target.Port = ParsePort(host, QStringView(host).mid(colon + 1));
-            name = host.left(colon);
-            if (name.isEmpty())
-                throw ESockError(TPowersock::tr("No time server given in \"%1\"").arg(host));
-        }
-        if (IsDottedQuad(name))
-            target.Address = DottedQuadAddress(name);
-        else
-            target.Name = name;
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return sockcause::Refused(server);
+    case QAbstractSocket::NetworkError:
+        return sockcause::Unreachable(server);
+    default:
+        return sockcause::CannotConnect(server, socket.errorString());
     }
-    if (target.Name.isEmpty() && IsWildcard(target.Address))
-        throw ESockError(TPowersock::tr("\"%1\" is not a server address").arg(host));
-    return target;
 }
 
 } // namespace
 
-TPowersock::TPowersock(QObject *owner)
-    : QObject(owner), FSocket(new QTcpSocket(this)), FTimer(new QTimer(this))
+TPowersock::TPowersock(QObject *owner) : QObject(owner), FTimer(new QTimer(this))
 {
-    // A time query talks to the server itself, never through a web proxy.
-    FSocket->setProxy(QNetworkProxy::NoProxy);
     FTimer->setSingleShot(true);
     FTimer->setTimerType(Qt::PreciseTimer);
-
     connect(FTimer, &QTimer::timeout, this, &TPowersock::LoopTimedOut);
-    connect(FSocket, &QAbstractSocket::stateChanged, this, &TPowersock::Wake);
-    connect(FSocket, &QIODevice::readyRead, this, &TPowersock::Wake);
-    connect(FSocket, &QAbstractSocket::errorOccurred, this, [this] {
-        FSocketFailed = true;
-        Wake();
-    });
 }
 
-TPowersock::~TPowersock()
-{
-    if (FLookupId >= 0)
-        QHostInfo::abortHostLookup(FLookupId);
-}
+TPowersock::~TPowersock() = default;
 
 void TPowersock::Disconnect()
 {
     if (FBusy)
         return;
-    FSocket->abort();
+    DropConnection();
     FAnnounced = false;
     emit OnDisconnect(this);
 }
@@ -145,7 +63,7 @@ void TPowersock::Disconnect()
 TPowersock::TQueryScope::TQueryScope(TPowersock &sock) : FSock(sock)
 {
     if (FSock.FBusy)
-        throw ESockError(tr("A query to %1 is still running").arg(FSock.Host));
+        FSock.Fail(sockcause::StillRunning(FSock.Host));
     FSock.FBusy = true;
 }
 
@@ -156,33 +74,30 @@ TPowersock::TQueryScope::~TQueryScope()
 
 void TPowersock::Open()
 {
-    const TTarget target = ParseHost(Host, Port);
-    if (target.Name.isEmpty())
-        ConnectTo({target.Address}, target.Port, target.Address.toString());
-    else
-        ConnectTo(Resolve(target.Name), target.Port, target.Name);
+    const THostTarget target = ParseHost(Host, Port);
+    FServer = target.Server();
+    ConnectTo(target.Name.isEmpty() ? QList<QHostAddress>{target.Address} : Resolve(target.Name),
+              target.Port);
 }
 
 QByteArray TPowersock::ReadExactly(qsizetype count)
 {
-    const QDeadlineTimer deadline(std::max(TimeOut, 0));
-    const QString what = tr("Reading from %1").arg(Host);
     WaitUntil(
         [this, count] {
             return FSocket->bytesAvailable() >= count ||
                    FSocket->state() != QAbstractSocket::ConnectedState;
         },
-        deadline, what);
+        QDeadlineTimer(std::max(TimeOut, 0)), sockcause::AnswerTimedOut(FServer, TimeOut));
     const qint64 got = FSocket->bytesAvailable();
     if (got < count)
-        throw ESockError(
-            tr("%1 closed the connection after %2 of %3 bytes").arg(Host).arg(got).arg(count));
+        Fail(FResetWatch.PeerReset() ? sockcause::Reset(FServer)
+                                     : sockcause::ShortAnswer(FServer, got, count));
     return FSocket->read(count);
 }
 
 void TPowersock::Close()
 {
-    FSocket->abort();
+    DropConnection();
     if (FAnnounced) {
         FAnnounced = false;
         emit OnDisconnect(this);
@@ -191,86 +106,117 @@ void TPowersock::Close()
 
 QList<QHostAddress> TPowersock::Resolve(const QString &name)
 {
+    if (IsUnder(name, QLatin1StringView("localhost")))
+        return {QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress(QHostAddress::LocalHost)};
+    if (IsUnder(name, QLatin1StringView("invalid")))
+        Fail(sockcause::CannotResolve(name));
+    const QString ace = QUrl::toAce(name);
+    if (ace.isEmpty())
+        Fail(sockcause::BadName(name));
+
     FLookedUp = false;
     FLookupResult.clear();
-    FLookupError.clear();
-    FLookupId = QHostInfo::lookupHost(name, this, &TPowersock::LookedUp);
     try {
-        WaitUntil([this] { return FLookedUp; }, QDeadlineTimer(std::max(TimeOut, 0)),
-                  tr("Looking up %1").arg(name));
-    } catch (...) {
-        // The lookup thread cannot be stopped, but its answer is dropped.
-        QHostInfo::abortHostLookup(FLookupId);
-        FLookupId = -1;
-        throw;
+        FLookup = std::make_unique<TLookup>(Resolver, ace, this,
+                                            [this](const QList<QHostAddress> &addresses) {
+                                                FLookedUp = true;
+                                                FLookupResult = addresses;
+                                                Wake();
+                                            });
+    } catch (const std::system_error &) {
+        Fail(sockcause::CannotResolve(name)); // no thread to look it up on
     }
-    FLookupId = -1;
-    if (!FLookupError.isEmpty())
-        throw ESockError(tr("Cannot look up %1: %2").arg(name, FLookupError));
+    // Also on a time-out: the thread cannot be stopped, but its answer is dropped.
+    const auto abandon = qScopeGuard([this] { FLookup.reset(); });
+    WaitUntil([this] { return FLookedUp; }, QDeadlineTimer(std::max(TimeOut, 0)),
+              sockcause::LookupTimedOut(name, TimeOut));
 
     QList<QHostAddress> addresses = FLookupResult;
-    addresses.removeIf(IsWildcard);
     if (addresses.isEmpty())
-        throw ESockError(tr("%1 has no usable address").arg(name));
+        Fail(sockcause::CannotResolve(name));
+    addresses.removeIf(IsUnspecified);
+    if (addresses.isEmpty())
+        Fail(sockcause::OnlyUnspecified(name));
     return addresses;
 }
 
-void TPowersock::LookedUp(const QHostInfo &info)
+void TPowersock::ConnectTo(const QList<QHostAddress> &addresses, quint16 port)
 {
-    if (info.lookupId() != FLookupId)
-        return; // a lookup abandoned after its time-out
-    FLookedUp = true;
-    if (info.error() != QHostInfo::NoError)
-        FLookupError = info.errorString();
-    else
-        FLookupResult = info.addresses();
-    Wake();
-}
-
-void TPowersock::ConnectTo(const QList<QHostAddress> &addresses, quint16 port,
-                           const QString &server)
-{
-    // One bound for all addresses together, so a long list cannot stretch the wait.
+    const QList<QHostAddress> order = AttemptOrder(addresses);
+    // One bound for all attempts together, counted from the first.
     const QDeadlineTimer deadline(std::max(TimeOut, 0));
-    QString lastError;
-    for (const QHostAddress &address : addresses) {
-        FSocket->abort();
-        FSocketFailed = false;
-        FSocket->connectToHost(address, port);
-        WaitUntil(
-            [this] {
-                const auto state = FSocket->state();
-                return FSocketFailed || state == QAbstractSocket::ConnectedState ||
-                       state == QAbstractSocket::UnconnectedState;
-            },
-            deadline, tr("Connecting to %1 port %2").arg(address.toString()).arg(port));
-        if (FSocket->state() == QAbstractSocket::ConnectedState) {
+    QDeadlineTimer nextAttempt; // expired: the next attempt may start now
+    qsizetype next = 0;
+    std::vector<QTcpSocket *> attempts;
+    const auto dropAttempts = [&attempts] {
+        for (QTcpSocket *&attempt : attempts)
+            DropSocket(attempt);
+        attempts.clear();
+    };
+    const auto cleanup = qScopeGuard(dropAttempts);
+    QString lastFailure = sockcause::CannotResolve(FServer); // no address at all
+
+    for (;;) {
+        const auto won = std::find_if(attempts.begin(), attempts.end(), [](QTcpSocket *attempt) {
+            return attempt->state() == QAbstractSocket::ConnectedState;
+        });
+        if (won != attempts.end()) {
+            FSocket = *won;
+            attempts.erase(won);
+            dropAttempts();
+            FResetWatch.Watch(FSocket->socketDescriptor());
             FAnnounced = true;
             emit OnConnect(this);
             return;
         }
-        lastError = FSocket->errorString();
+        // A failed attempt makes way for the next one at once.
+        for (auto it = attempts.begin(); it != attempts.end();) {
+            if ((*it)->state() != QAbstractSocket::UnconnectedState) {
+                ++it;
+                continue;
+            }
+            lastFailure = ConnectFailure(FServer, **it);
+            nextAttempt = QDeadlineTimer();
+            DropSocket(*it);
+            it = attempts.erase(it);
+        }
+        if (next < order.size() && (attempts.empty() || nextAttempt.hasExpired())) {
+            QTcpSocket *attempt = NewSocket();
+            attempts.push_back(attempt);
+            nextAttempt = QDeadlineTimer(kAttemptDelayMs);
+            attempt->connectToHost(order.at(next++), port);
+            continue; // it may have failed already
+        }
+        if (attempts.empty())
+            Fail(lastFailure);
+        if (deadline.hasExpired())
+            Fail(sockcause::ConnectTimedOut(FServer, TimeOut));
+
+        qint64 wait = deadline.remainingTime();
+        if (next < order.size())
+            wait = std::min(wait, nextAttempt.remainingTime());
+        if (wait > 0 && EnterLoop(wait) == TWakeReason::Interrupted)
+            Fail(sockcause::Interrupted(FServer));
     }
-    throw ESockError(tr("Cannot connect to %1 port %2: %3").arg(server).arg(port).arg(lastError));
 }
 
 void TPowersock::WaitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline,
-                           const QString &what)
+                           const QString &timedOut)
 {
     while (!done()) {
         const qint64 left = deadline.remainingTime();
         const TWakeReason reason = left > 0 ? EnterLoop(left) : TWakeReason::TimedOut;
         if (reason == TWakeReason::Interrupted)
-            throw ESockError(tr("%1 was interrupted").arg(what));
+            Fail(sockcause::Interrupted(FServer));
         if (reason == TWakeReason::TimedOut && !done())
-            throw ESockError(tr("%1 timed out after %2 ms").arg(what).arg(TimeOut));
+            Fail(timedOut);
     }
 }
 
 TPowersock::TWakeReason TPowersock::EnterLoop(qint64 ms)
 {
     if (FLoop)
-        throw ESockError(tr("The connection to %1 is already waiting").arg(Host));
+        Fail(sockcause::StillRunning(FServer));
 
     QEventLoop loop;
     FLoop = &loop;
@@ -287,6 +233,40 @@ TPowersock::TWakeReason TPowersock::EnterLoop(qint64 ms)
         return TWakeReason::TimedOut;
     // exec() also returns, at once, when the application is quitting.
     return FWoken ? TWakeReason::Woken : TWakeReason::Interrupted;
+}
+
+QTcpSocket *TPowersock::NewSocket()
+{
+    auto *socket = new QTcpSocket(this);
+    // A time query talks to the server itself, never through a web proxy.
+    socket->setProxy(QNetworkProxy::NoProxy);
+    connect(socket, &QAbstractSocket::stateChanged, this, &TPowersock::Wake);
+    connect(socket, &QIODevice::readyRead, this, &TPowersock::Wake);
+    connect(socket, &QAbstractSocket::errorOccurred, this, &TPowersock::Wake);
+    return socket;
+}
+
+// Only ever called once a nested loop has returned, never from the socket's own signal.
+void TPowersock::DropSocket(QTcpSocket *&socket)
+{
+    if (!socket)
+        return;
+    socket->disconnect();
+    socket->abort();
+    delete socket;
+    socket = nullptr;
+}
+
+void TPowersock::DropConnection()
+{
+    DropSocket(FSocket);
+    FResetWatch.Release();
+}
+
+void TPowersock::Fail(const QString &cause)
+{
+    qCInfo(lcNet).noquote() << cause;
+    throw ESockError(cause);
 }
 
 void TPowersock::Wake()

@@ -1,9 +1,12 @@
 #pragma once
 // A TCP client socket whose every wait (name lookup, connect, read) runs a nested
 // event loop bounded by a timer, so the window keeps painting and ticking while a
-// query is out. Everything happens on the GUI thread. While Busy(), a nested wait
-// is on the stack: destroy the component with deleteLater(), never delete.
+// query is out. Everything but the lookup itself happens on the GUI thread. A name
+// with several addresses gets staggered connection attempts (RFC 8305). While Busy(),
+// a nested wait is on the stack: destroy the component with deleteLater(), never delete.
 
+#include "Lookup.h"
+#include "ResetWatch.h"
 #include "SockError.h"
 
 #include <QHostAddress>
@@ -11,10 +14,10 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QDeadlineTimer;
 class QEventLoop;
-class QHostInfo;
 class QTcpSocket;
 class QTimer;
 
@@ -24,6 +27,8 @@ class TPowersock : public QObject
 
 public:
     static constexpr int kDefaultTimeOut = 500; // ms
+    // RFC 8305's recommended "Connection Attempt Delay".
+    static constexpr int kAttemptDelayMs = 250;
 
     explicit TPowersock(QObject *owner = nullptr);
     ~TPowersock() override;
@@ -32,6 +37,9 @@ public:
     quint16 Port = 0;
     int TimeOut = kDefaultTimeOut; // ms, for each phase afresh: lookup, connect, read
     int ReportLevel = 0;
+    // Looks names up; tests put a stand-in here. "localhost" and names under
+    // ".invalid" are answered without it (RFC 6761).
+    TResolver Resolver = SystemResolve;
 
     // True from the start to the end of a query, waits included.
     bool Busy() const noexcept { return FBusy; }
@@ -76,24 +84,28 @@ private:
     };
 
     QList<QHostAddress> Resolve(const QString &name);
-    void ConnectTo(const QList<QHostAddress> &addresses, quint16 port, const QString &server);
+    void ConnectTo(const QList<QHostAddress> &addresses, quint16 port);
+    // Waits until done() or the deadline; on the deadline throws timedOut.
     void WaitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline,
-                   const QString &what);
+                   const QString &timedOut);
     TWakeReason EnterLoop(qint64 ms);
+    QTcpSocket *NewSocket();
+    static void DropSocket(QTcpSocket *&socket);
+    void DropConnection();
+    [[noreturn]] void Fail(const QString &cause);
     void Wake();
     void LoopTimedOut();
-    void LookedUp(const QHostInfo &info);
 
-    QTcpSocket *FSocket = nullptr;
+    QString FServer;               // what the running query's causes call the server
+    QTcpSocket *FSocket = nullptr; // the open connection, if any
+    TResetWatch FResetWatch;       // on FSocket's connection
     QTimer *FTimer = nullptr;
     QEventLoop *FLoop = nullptr; // the running nested loop, if any
     bool FWoken = false;
     bool FTimedOut = false;
     bool FBusy = false;
     bool FAnnounced = false; // OnConnect was emitted for the open connection
-    bool FSocketFailed = false;
-    int FLookupId = -1;
+    std::unique_ptr<TLookup> FLookup;
     bool FLookedUp = false;
     QList<QHostAddress> FLookupResult;
-    QString FLookupError;
 };

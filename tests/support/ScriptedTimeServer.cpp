@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,13 +31,13 @@ void CloseFd(int &fd)
 
 } // namespace
 
-TScriptedTimeServer::TScriptedTimeServer(const char *address)
+TScriptedTimeServer::TScriptedTimeServer(const char *address, quint16 port)
 {
     addrinfo hints{};
     hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *found = nullptr;
-    if (::getaddrinfo(address, "0", &hints, &found) != 0)
+    if (::getaddrinfo(address, std::to_string(port).c_str(), &hints, &found) != 0)
         return;
 
     int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -78,14 +79,25 @@ TScriptedTimeServer::~TScriptedTimeServer()
 
 void TScriptedTimeServer::SetScript(const TScript &script)
 {
+    SetScripts({script});
+}
+
+void TScriptedTimeServer::SetScripts(const QList<TScript> &scripts)
+{
     const std::lock_guard lock(FMutex);
-    FScript = script;
+    FScripts = scripts.isEmpty() ? QList<TScript>{TScript{}} : scripts;
 }
 
 TScriptedTimeServer::TScript TScriptedTimeServer::CurrentScript() const
 {
     const std::lock_guard lock(FMutex);
-    return FScript;
+    return FScripts.first();
+}
+
+TScriptedTimeServer::TScript TScriptedTimeServer::TakeScript()
+{
+    const std::lock_guard lock(FMutex);
+    return FScripts.size() > 1 ? FScripts.takeFirst() : FScripts.first();
 }
 
 quint32 TScriptedTimeServer::NowServerSeconds() noexcept
@@ -121,7 +133,7 @@ void TScriptedTimeServer::Run()
         if (fd < 0)
             continue;
         ++FConnections;
-        Serve(fd, CurrentScript());
+        Serve(fd, TakeScript());
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "ServerTime.h"
 
+#include <QList>
 #include <QMetaType>
 #include <QtGlobal>
 #include <atomic>
@@ -31,8 +32,8 @@ public:
         std::optional<quint32> value = std::nullopt; // unset: the current time
     };
 
-    // address is a numeric loopback address, "127.0.0.1" or "::1".
-    explicit TScriptedTimeServer(const char *address = "127.0.0.1");
+    // address is a numeric loopback address, "127.0.0.1" or "::1"; port 0 picks a free one.
+    explicit TScriptedTimeServer(const char *address = "127.0.0.1", quint16 port = 0);
     ~TScriptedTimeServer();
     TScriptedTimeServer(const TScriptedTimeServer &) = delete;
     TScriptedTimeServer &operator=(const TScriptedTimeServer &) = delete;
@@ -43,6 +44,9 @@ public:
     int Connections() const noexcept { return FConnections.load(); }
 
     void SetScript(const TScript &script);
+    // One script per connection from now on, in turn; the last one stays.
+    void SetScripts(const QList<TScript> &scripts);
+    // What the next connection gets.
     TScript CurrentScript() const;
 
     // The current time as the protocol counts it.
@@ -51,6 +55,7 @@ public:
     static quint16 UnusedPort();
 
 private:
+    TScript TakeScript();
     void Run();
     void Serve(int fd, const TScript &script);
     bool Pause(int ms) const; // false once the server is stopping
@@ -61,7 +66,7 @@ private:
     quint16 FPort = 0;
     std::atomic<int> FConnections = 0;
     mutable std::mutex FMutex;
-    TScript FScript;
+    QList<TScript> FScripts{TScript{}}; // never empty
     std::thread FThread;
 };
 

@@ -1,0 +1,101 @@
+#include "HostText.h"
+
+#include "Addresses.h"
+#include "NetLog.h"
+#include "SockCauses.h"
+#include "SockError.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype kDottedQuadParts = 4;
+constexpr qsizetype kMaxOctetDigits = 3;
+constexpr int kMaxOctet = 255;
+constexpr qsizetype kMaxPortDigits = 5;
+constexpr int kMaxPort = 65535;
+
+[[noreturn]] void Refuse(const QString &cause)
+{
+    qCInfo(lcNet).noquote() << cause;
+    throw ESockError(cause);
+}
+
+bool IsAsciiDigits(QStringView text, qsizetype maxDigits)
+{
+    return !text.isEmpty() && text.size() <= maxDigits &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Only the plain a.b.c.d form skips the lookup; shorthand like "127.1" is a name.
+bool IsDottedQuad(const QString &text)
+{
+    const QStringList parts = text.split(u'.');
+    return parts.size() == kDottedQuadParts &&
+           std::all_of(parts.begin(), parts.end(), [](const QString &part) {
+               return IsAsciiDigits(part, kMaxOctetDigits) && part.toInt() <= kMaxOctet;
+           });
+}
+
+// Each part as the decimal number it reads as: the system's parser would take "010" as
+// octal 8 and send the query to another host than the one the user typed.
+QHostAddress DottedQuadAddress(const QString &text)
+{
+    quint32 address = 0;
+    for (const QString &part : text.split(u'.'))
+        address = (address << 8) | part.toUInt();
+    return QHostAddress(address);
+}
+
+quint16 ParsePort(const QString &host, QStringView text)
+{
+    const int port = IsAsciiDigits(text, kMaxPortDigits) ? text.toInt() : 0;
+    if (port < 1 || port > kMaxPort)
+        Refuse(sockcause::BadPort(host));
+    return static_cast<quint16>(port);
+}
+
+} // namespace
+
+THostTarget ParseHost(const QString &host, quint16 defaultPort)
+{
+    if (host.isEmpty())
+        Refuse(sockcause::NoServer());
+
+    THostTarget target;
+    target.Port = defaultPort;
+    if (host.startsWith(u'[')) {
+        const qsizetype close = host.indexOf(u']');
+        const QStringView rest = close < 0 ? QStringView() : QStringView(host).mid(close + 1);
+        if (close < 0 || (!rest.isEmpty() && !rest.startsWith(u':')))
+            Refuse(sockcause::BadBrackets(host));
+        if (!target.Address.setAddress(host.mid(1, close - 1)) ||
+            target.Address.protocol() != QAbstractSocket::IPv6Protocol)
+            Refuse(sockcause::NotIPv6InBrackets(host));
+        if (!rest.isEmpty())
+            target.Port = ParsePort(host, rest.mid(1));
+    } else if (host.count(u':') > 1) {
+        // A bare IPv6 literal carries no port; if it does not parse, the lookup fails it.
+        QHostAddress address;
+        if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv6Protocol)
+            target.Address = address;
+        else
+            target.Name = host;
+    } else {
+        QString name = host;
+        const qsizetype colon = host.indexOf(u':');
+        if (colon >= 0) {
+            target.Port = ParsePort(host, QStringView(host).mid(colon + 1));
+            name = host.left(colon);
+            if (name.isEmpty())
+                Refuse(sockcause::NoNameBeforePort(host));
+        }
+        if (IsDottedQuad(name))
+            target.Address = DottedQuadAddress(name);
+        else
+            target.Name = name;
+    }
+    if (target.Name.isEmpty() && IsUnspecified(target.Address))
+        Refuse(sockcause::Unspecified(host));
+    return target;
+}

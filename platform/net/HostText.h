@@ -1,0 +1,19 @@
+#pragma once
+// The server field's text read character for character: "a.b.c.d", an IPv6 literal,
+// "name", "name:port", "a.b.c.d:port", "[v6]" or "[v6]:port". Text that names no
+// server, or only an unspecified address, throws ESockError with the reason.
+
+#include <QHostAddress>
+#include <QString>
+
+struct THostTarget
+{
+    QString Name; // empty when Address is a literal
+    QHostAddress Address;
+    quint16 Port = 0;
+
+    // What the user calls the server: the name, or the address as written back.
+    QString Server() const { return Name.isEmpty() ? Address.toString() : Name; }
+};
+
+THostTarget ParseHost(const QString &host, quint16 defaultPort);

@@ -1,0 +1,85 @@
+#include "Lookup.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <netdb.h>
+#include <sys/socket.h>
+#endif
+
+// Between the GUI thread and the lookup thread, which may outlive everything else.
+struct TLookup::TShared
+{
+    std::mutex Mutex;
+    QObject *Receiver = nullptr; // null once abandoned
+    TDone Done;
+};
+
+QList<QHostAddress> SystemResolve(const QString &aceName)
+{
+#ifdef Q_OS_WIN
+    // The lookup may come before any socket, which is what starts Winsock otherwise.
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    if (!started)
+        return {};
+#endif
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    // No IPv6 addresses on a machine without IPv6, and the other way round.
+    hints.ai_flags = AI_ADDRCONFIG;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(aceName.toLatin1().constData(), nullptr, &hints, &found) != 0)
+        return {};
+    QList<QHostAddress> addresses;
+    for (const addrinfo *entry = found; entry; entry = entry->ai_next) {
+        const QHostAddress address(entry->ai_addr);
+        if (!address.isNull() && !addresses.contains(address))
+            addresses.append(address);
+    }
+    ::freeaddrinfo(found);
+    return addresses;
+}
+
+TLookup::TLookup(const TResolver &resolver, const QString &name, QObject *receiver, TDone done)
+    : FShared(std::make_shared<TShared>())
+{
+    FShared->Receiver = receiver;
+    FShared->Done = std::move(done);
+    std::thread([shared = FShared, resolver, name] {
+        const QList<QHostAddress> addresses = resolver(name);
+        const std::lock_guard lock(shared->Mutex);
+        if (!shared->Receiver)
+            return;
+        // Posted while the receiver is known to live; Qt drops it if the receiver dies.
+        QMetaObject::invokeMethod(
+            shared->Receiver,
+            [shared, addresses] {
+                TDone done;
+                {
+                    const std::lock_guard lock(shared->Mutex);
+                    if (shared->Receiver)
+                        done = shared->Done;
+                }
+                if (done)
+                    done(addresses);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+TLookup::~TLookup()
+{
+    const std::lock_guard lock(FShared->Mutex);
+    FShared->Receiver = nullptr;
+    FShared->Done = nullptr;
+}

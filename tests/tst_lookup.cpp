@@ -1,0 +1,120 @@
+// The program ends at once when asked, even while a name lookup never answers: the
+// test re-runs itself as a child whose resolver hangs, lets it quit, and times its exit.
+
+#include "NMTime.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <QtTest>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Set in the child's environment: how long its query may wait, in ms.
+constexpr const char *kChildTimeOutVariable = "QUORVEL_TEST_HANGING_LOOKUP_TIMEOUT";
+constexpr int kQuitAfterMs = 300;
+constexpr const char *kQuitting = "quitting";
+constexpr int kStartMs = 10000; // the child's own start-up, not what is measured
+constexpr qint64 kExitWithinMs = 1000;
+
+// The child: one query whose lookup never answers, then the user quits.
+int RunChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TNMTime client;
+    client.Host = QStringLiteral("hangs.quorvel.test");
+    client.TimeOut = qEnvironmentVariableIntValue(kChildTimeOutVariable);
+    client.Resolver = [](const QString &) -> QList<QHostAddress> {
+        for (;;)
+            std::this_thread::sleep_for(1h);
+    };
+    QString cause;
+    QTimer::singleShot(0, &client, [&] {
+        try {
+            client.TimeInt();
+        } catch (const ESockError &error) {
+            cause = error.Message();
+        }
+    });
+    QTimer::singleShot(kQuitAfterMs, &app, [] {
+        std::printf("%s\n", kQuitting);
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    std::printf("%s\n", cause.toUtf8().constData());
+    return cause.isEmpty() ? EXIT_FAILURE : EXIT_SUCCESS;
+}
+
+} // namespace
+
+class tst_Lookup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void programEndsWhileALookupHangs_data();
+    void programEndsWhileALookupHangs();
+};
+
+void tst_Lookup::programEndsWhileALookupHangs_data()
+{
+    QTest::addColumn<int>("timeOut");
+    QTest::addColumn<QString>("cause");
+    // Long enough that only the quitting ends the wait.
+    QTest::newRow("quit while the query waits for the lookup") << 30000 << QStringLiteral("中断");
+    // The lookup's thread is still blocked when the program ends.
+    QTest::newRow("quit after the query gave up on the lookup")
+        << 100 << QStringLiteral("名前解決");
+}
+
+void tst_Lookup::programEndsWhileALookupHangs()
+{
+    QFETCH(int, timeOut);
+    QFETCH(QString, cause);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kChildTimeOutVariable), QString::number(timeOut));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto stop = qScopeGuard([&child] {
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished();
+        }
+    });
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted(kStartMs));
+
+    QByteArray output;
+    while (!output.contains(kQuitting) && child.waitForReadyRead(kStartMs))
+        output += child.readAllStandardOutput();
+    QVERIFY2(output.contains(kQuitting), output.constData());
+    QElapsedTimer sinceQuit;
+    sinceQuit.start();
+    const bool ended = child.waitForFinished(int(kExitWithinMs));
+    const qint64 ms = sinceQuit.elapsed();
+
+    QVERIFY2(ended, qPrintable(QStringLiteral("still running %1 ms after quitting").arg(ms)));
+    output += child.readAllStandardOutput();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == EXIT_SUCCESS, output.constData());
+    QVERIFY2(QString::fromUtf8(output).contains(cause), output.constData());
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(kChildTimeOutVariable))
+        return RunChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    tst_Lookup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_lookup.moc"
