@@ -199,6 +199,8 @@ void TForm1::btnSetClick(QObject *)
     if (!guard.Entered())
         return;
     RefreshNTPTime();
+    if (FCloseRequested)
+        return; // the window is closing: no second query
     SetSystemDateTime();
 }
 
@@ -217,7 +219,10 @@ void TForm1::changeEvent(QEvent *event)
 void TForm1::closeEvent(QCloseEvent *event)
 {
     if (FCommandRunning) {
+        // The running command is cut short and the window closes once it has unwound,
+        // so closing never waits for a server that does not answer.
         FCloseRequested = true;
+        NMTime1->Abort();
         event->ignore();
         return;
     }

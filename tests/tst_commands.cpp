@@ -13,12 +13,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <thread>
 
 using TScript = TScriptedTimeServer::TScript;
 
@@ -82,7 +84,8 @@ private slots:
     void answerBeforeTheBuildDayIsShownButNeverSet();
     void unreachableServerNeverTouchesTheClock();
     void commandsAreDisabledWhileAQueryWaits();
-    void closeDuringAQueryEndsAfterIt();
+    void closeDuringACommandEndsItPromptly_data();
+    void closeDuringACommandEndsItPromptly();
 
 private:
     std::unique_ptr<TForm1> MakeForm(const QString &host);
@@ -319,25 +322,43 @@ void tst_Commands::commandsAreDisabledWhileAQueryWaits()
     QVERIFY(form->btnSet->isEnabled() && form->btnReConnect->isEnabled());
 }
 
-void tst_Commands::closeDuringAQueryEndsAfterIt()
+void tst_Commands::closeDuringACommandEndsItPromptly_data()
 {
+    QTest::addColumn<bool>("setClock");
+    QTest::addColumn<bool>("lookupHangs");
+    QTest::newRow("再取得, answer on its way") << false << false;
+    QTest::newRow("再取得, lookup never answers") << false << true;
+    QTest::newRow("時間設定, answer on its way") << true << false;
+}
+
+void tst_Commands::closeDuringACommandEndsItPromptly()
+{
+    QFETCH(bool, setClock);
+    QFETCH(bool, lookupHangs);
     auto form = MakeForm(ServerHost());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    TScript slow = FServer->CurrentScript();
-    slow.pauseMs = 100;
-    FServer->SetScript(slow);
+    FServer->SetScript(TScript{.pauseMs = 1000, .value = SettableAnswer()}); // 3 s to answer
+    if (lookupHangs) {
+        form->cmbHostName->setCurrentText(QStringLiteral("hangs.quorvel.test"));
+        form->NMTime1->Resolver = [](const QString &) -> QList<QHostAddress> {
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours{1});
+        };
+    }
 
-    bool closedEarly = true;
-    QTimer::singleShot(100, form.get(), [&] {
+    QElapsedTimer sinceClose;
+    QTimer::singleShot(200, form.get(), [&] {
+        sinceClose.start();
         form->close();
-        closedEarly = !form->isVisible();
     });
-    QTest::mouseClick(form->btnReConnect, Qt::LeftButton);
+    QTest::mouseClick(setClock ? form->btnSet : form->btnReConnect, Qt::LeftButton);
 
-    QVERIFY(!closedEarly); // the query was not cut short
-    QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kReadOk));
-    QTRY_VERIFY(!form->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 1000);
+    QVERIFY2(sinceClose.elapsed() < 1000, QByteArray::number(sinceClose.elapsed()));
+    // The first refresh and the query cut short; "時間設定" starts no second one.
+    QCOMPARE(FServer->Connections(), lookupHangs ? 1 : 2);
+    QVERIFY(FClock.instants.isEmpty());
 }
 
 QTEST_MAIN(tst_Commands)

@@ -65,6 +65,7 @@ TPowersock::TQueryScope::TQueryScope(TPowersock &sock) : FSock(sock)
     if (FSock.FBusy)
         FSock.Fail(sockcause::StillRunning(FSock.Host));
     FSock.FBusy = true;
+    FSock.FAborted = false;
 }
 
 TPowersock::TQueryScope::~TQueryScope()
@@ -226,9 +227,13 @@ TPowersock::TWakeReason TPowersock::EnterLoop(qint64 ms)
         FTimer->stop();
         FLoop = nullptr;
     });
+    if (FAborted)
+        return TWakeReason::Interrupted;
     FTimer->start(static_cast<int>(ms));
     loop.exec();
 
+    if (FAborted)
+        return TWakeReason::Interrupted;
     if (FTimedOut)
         return TWakeReason::TimedOut;
     // exec() also returns, at once, when the application is quitting.
@@ -267,6 +272,15 @@ void TPowersock::Fail(const QString &cause)
 {
     qCInfo(lcNet).noquote() << cause;
     throw ESockError(cause);
+}
+
+void TPowersock::Abort()
+{
+    if (!FBusy)
+        return;
+    FAborted = true;
+    if (FLoop)
+        FLoop->quit();
 }
 
 void TPowersock::Wake()

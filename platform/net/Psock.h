@@ -50,6 +50,10 @@ public:
     // query emits its own OnDisconnect when it closes.
     void Disconnect();
 
+    // Ends the running query at once, as if the application were quitting: its wait
+    // returns and the query fails. Nothing happens when no query runs.
+    void Abort();
+
 signals:
     void OnConnect(QObject *Sender);
     void OnDisconnect(QObject *Sender);
@@ -104,6 +108,7 @@ private:
     bool FWoken = false;
     bool FTimedOut = false;
     bool FBusy = false;
+    bool FAborted = false;   // Abort() was called during the running query
     bool FAnnounced = false; // OnConnect was emitted for the open connection
     std::unique_ptr<TLookup> FLookup;
     bool FLookedUp = false;
