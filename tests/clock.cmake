@@ -4,6 +4,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_sources(quorvel_testsupport PRIVATE
         support/ClockPrivilege.h support/ClockPrivilege.cpp
         support/TimedateStandIn.h support/TimedateStandIn.cpp
+        support/PrivateBus.h support/PrivateBus.cpp
         support/PrivateSystemBus.h support/PrivateSystemBus.cpp
         support/ServiceManagerStandIn.h support/ServiceManagerStandIn.cpp
         support/RealTimedated.h support/RealTimedated.cpp

@@ -3,6 +3,7 @@
 // chooses between them, only run in a process that provably lacks CAP_SYS_TIME.
 
 #include "PosixClock.h"
+#include "SettableTime.h"
 #include "SystemClock.h"
 #include "TimedateClock.h"
 #include "TimedateStandIn.h"
@@ -53,29 +54,6 @@ bool ProcShowsClockPrivilege()
         }
     }
     return true;
-}
-
-// A whole second a few days after the build day: a time every backend may be asked for.
-TClockInstant SettableInstant()
-{
-    using namespace std::chrono;
-    return ClockFloor() + days{3} + hours{7} + minutes{5} + seconds{9};
-}
-
-TSystemTime RecordOf(TClockInstant instant)
-{
-    using namespace std::chrono;
-    const sys_days date = floor<days>(instant);
-    const year_month_day ymd{date};
-    const hh_mm_ss<seconds> time{floor<seconds>(instant - date)};
-    return {static_cast<std::uint16_t>(int(ymd.year())),
-            static_cast<std::uint16_t>(unsigned(ymd.month())),
-            0,
-            static_cast<std::uint16_t>(unsigned(ymd.day())),
-            static_cast<std::uint16_t>(time.hours().count()),
-            static_cast<std::uint16_t>(time.minutes().count()),
-            static_cast<std::uint16_t>(time.seconds().count()),
-            0};
 }
 
 const TSystemTime kSettableRecord = RecordOf(SettableInstant());

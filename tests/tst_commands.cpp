@@ -7,6 +7,7 @@
 #include "Panel.h"
 #include "ScriptedTimeServer.h"
 #include "ServerTime.h"
+#include "SettableTime.h"
 #include "StatusBar.h"
 #include "Texts.h"
 #include "UntQuorvel.h"
@@ -32,17 +33,6 @@ constexpr quint32 kLaterAnswer = kAnswer + 3600;
 QString Msg(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-// Server seconds of 16:19:44 UTC three days after the build day: an answer the clock may
-// be set to, since the clock is never set before the day the program was built.
-quint32 SettableAnswer()
-{
-    using namespace std::chrono;
-    const sys_seconds answer =
-        floor<seconds>(ClockFloor()) + days{3} + hours{16} + minutes{19} + seconds{44};
-    return static_cast<quint32>(answer.time_since_epoch().count() +
-                                quorvel::kSecondsFrom1900To1970);
 }
 
 TClockInstant InstantOf(quint32 serverSeconds)

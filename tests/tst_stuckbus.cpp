@@ -8,6 +8,7 @@
 #include "ClockPrivilege.h"
 #include "ScriptedTimeServer.h"
 #include "ServerTime.h"
+#include "SettableTime.h"
 #include "StatusBar.h"
 #include "StuckBus.h"
 #include "SystemClock.h"
@@ -31,33 +32,6 @@ namespace {
 // Long enough for the wait to have begun; far below the bound.
 constexpr std::chrono::milliseconds kCloseDelay = 300ms;
 constexpr std::chrono::milliseconds kTick = 50ms;
-
-// Three days after the build day: a time the clock may be set to.
-std::chrono::sys_seconds SettableTime()
-{
-    using namespace std::chrono;
-    return floor<seconds>(ClockFloor()) + days{3} + hours{16} + minutes{19};
-}
-
-quint32 SettableAnswer()
-{
-    return static_cast<quint32>(SettableTime().time_since_epoch().count() +
-                                quorvel::kSecondsFrom1900To1970);
-}
-
-TSystemTime SettableRecord()
-{
-    using namespace std::chrono;
-    const year_month_day date{floor<days>(SettableTime())};
-    return {static_cast<std::uint16_t>(int(date.year())),
-            static_cast<std::uint16_t>(unsigned(date.month())),
-            0,
-            static_cast<std::uint16_t>(unsigned(date.day())),
-            16,
-            19,
-            0,
-            0};
-}
 
 // Qt names its D-Bus thread after the class that runs it.
 bool DBusThreadRuns()
@@ -131,7 +105,7 @@ void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns()
         popup->show();
         popup->close();
     });
-    const TClockResult result = clock->SetSystemTime(SettableRecord());
+    const TClockResult result = clock->SetSystemTime(RecordOf(SettableInstant()));
     ticker.stop();
 
     QVERIFY(!result.Ok);

@@ -9,6 +9,7 @@
 #include "ScriptedTimeServer.h"
 #include "ServerTime.h"
 #include "ServiceManagerStandIn.h"
+#include "SettableTime.h"
 #include "StatusBar.h"
 #include "SystemClock.h"
 #include "Texts.h"
@@ -26,28 +27,6 @@
 namespace {
 
 const QString kStandInConnection = QStringLiteral("quorvel-service-manager");
-
-TClockInstant SettableInstant()
-{
-    using namespace std::chrono;
-    return ClockFloor() + days{3} + hours{16} + minutes{19} + seconds{44};
-}
-
-TSystemTime RecordOf(TClockInstant instant)
-{
-    using namespace std::chrono;
-    const sys_days date = floor<days>(instant);
-    const year_month_day ymd{date};
-    const hh_mm_ss<seconds> time{floor<seconds>(instant - date)};
-    return {static_cast<std::uint16_t>(int(ymd.year())),
-            static_cast<std::uint16_t>(unsigned(ymd.month())),
-            0,
-            static_cast<std::uint16_t>(unsigned(ymd.day())),
-            static_cast<std::uint16_t>(time.hours().count()),
-            static_cast<std::uint16_t>(time.minutes().count()),
-            static_cast<std::uint16_t>(time.seconds().count()),
-            0};
-}
 
 } // namespace
 
@@ -190,8 +169,7 @@ void tst_Timedated::windowShowsTheRefusalAndItsCause()
     TScriptedTimeServer server;
     QVERIFY(server.IsListening());
     TScriptedTimeServer::TScript script;
-    script.value = static_cast<quint32>(SettableInstant().time_since_epoch().count() / 1'000'000 +
-                                        quorvel::kSecondsFrom1900To1970);
+    script.value = SettableAnswer();
     server.SetScript(script);
 
     TForm1 form(CreateSystemClock(), {QStringLiteral("127.0.0.1:%1").arg(server.Port())});

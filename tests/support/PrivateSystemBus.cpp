@@ -1,11 +1,5 @@
 #include "PrivateSystemBus.h"
 
-#include <QDeadlineTimer>
-#include <QFile>
-#include <QStandardPaths>
-#include <signal.h>
-#include <sys/prctl.h>
-
 namespace {
 
 // The default policy of Debian's system.conf, without its user, pid file, syslog and
@@ -45,50 +39,4 @@ constexpr char kConfig[] =
 
 } // namespace
 
-TPrivateSystemBus::~TPrivateSystemBus()
-{
-    Stop();
-}
-
-QString TPrivateSystemBus::Start()
-{
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty())
-        return QStringLiteral("dbus-daemon not found");
-    if (!FDir.isValid())
-        return QStringLiteral("no temporary directory");
-
-    const QString config = FDir.filePath(QStringLiteral("system.conf"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write ") + config;
-    file.write(QString::fromLatin1(kConfig).arg(FDir.path()).toUtf8());
-    file.close();
-
-    // The daemon dies with the test even if the test crashes.
-    FDaemon.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    FDaemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                           QStringLiteral("--nosyslog"), QStringLiteral("--print-address")});
-    if (!FDaemon.waitForStarted(static_cast<int>(kStartTimeout.count())))
-        return QStringLiteral("dbus-daemon did not start: ") + FDaemon.errorString();
-
-    const QDeadlineTimer deadline(kStartTimeout);
-    while (!FDaemon.canReadLine() && !deadline.hasExpired() && FDaemon.state() == QProcess::Running)
-        FDaemon.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
-    FAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();
-    if (FAddress.isEmpty()) {
-        const QString complaint = QString::fromLocal8Bit(FDaemon.readAllStandardError());
-        Stop();
-        return QStringLiteral("dbus-daemon printed no address: ") + complaint;
-    }
-    return {};
-}
-
-void TPrivateSystemBus::Stop()
-{
-    if (FDaemon.state() != QProcess::NotRunning) {
-        FDaemon.kill();
-        FDaemon.waitForFinished();
-    }
-    FAddress.clear();
-}
+TPrivateSystemBus::TPrivateSystemBus() : TPrivateBus(kConfig) {}

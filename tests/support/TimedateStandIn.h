@@ -5,14 +5,14 @@
 // anything. It refuses as systemd-timedated does: times at or before
 // 1970-01-01 and any time while its NTP property is on.
 
+#include "PrivateBus.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QList>
 #include <QObject>
-#include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 #include <chrono>
 
 class TTimedateStandIn : public QObject, protected QDBusContext
@@ -51,28 +51,9 @@ private:
     QList<QDBusMessage> FUnanswered;
 };
 
-// A throw-away message bus listening on a socket in a temporary directory.
-class TTimedateTestBus
+// A private bus for the stand-in: anyone may own any name on it.
+class TTimedateTestBus : public TPrivateBus
 {
 public:
-    static constexpr std::chrono::milliseconds kStartTimeout = std::chrono::seconds(5);
-
-    TTimedateTestBus() = default;
-    TTimedateTestBus(const TTimedateTestBus &) = delete;
-    TTimedateTestBus &operator=(const TTimedateTestBus &) = delete;
-    ~TTimedateTestBus();
-
-    // Empty on success, else why the daemon did not come up.
-    QString Start();
-    void Stop();
-
-    const QString &Address() const noexcept { return FAddress; }
-    // Every connection made here is closed again by Stop().
-    QDBusConnection Connect(const QString &name);
-
-private:
-    QTemporaryDir FDir;
-    QProcess FDaemon;
-    QString FAddress;
-    QStringList FConnections;
+    TTimedateTestBus();
 };
