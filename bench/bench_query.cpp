@@ -211,7 +211,7 @@ int main(int argc, char **argv)
         }
     }
 
-    std::printf("time query on 127.0.0.1:%u, server Connections %d\n", unsigned(server.Port()),
+    std::printf("time query on 127.0.0.1:%u, server connections %d\n", unsigned(server.Port()),
                 server.Connections());
     std::printf("%-34s %5s %9s %9s %6s   %s\n", "", "runs", "median ms", "p90 ms", "failed",
                 "vs blocking");

@@ -100,7 +100,7 @@ public:
     const QStringList &Events() const noexcept { return FEvents; }
 
 private:
-    QObject FContext; // ends the Connections together with the log
+    QObject FContext; // ends the connections together with the log
     QStringList FEvents;
 };
 
@@ -403,7 +403,7 @@ void tst_NMTime::silentAddressFailsAtTimeOut()
 {
     const TSilentListener listener;
     if (!listener.IsSilent())
-        QSKIP("this system answers Connections beyond a full backlog");
+        QSKIP("this system answers connections beyond a full backlog");
     TNMTime client;
     Aim(client, QStringLiteral("127.0.0.1"), listener.Port(), kShortTimeOutMs);
     const TSignalLog log(client);
