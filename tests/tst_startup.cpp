@@ -116,14 +116,16 @@ void tst_Startup::chosenPlatformOrReachableDisplayGoesOn_data()
     QTest::addColumn<QStringList>("variables");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("waylandListening");
+    QTest::addColumn<bool>("goesOn");
     QTest::newRow("QT_QPA_PLATFORM=offscreen")
-        << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{} << false;
+        << QStringList{"QT_QPA_PLATFORM=offscreen"} << QStringList{} << false << true;
     QTest::newRow("QT_QPA_PLATFORM=vnc")
-        << QStringList{"QT_QPA_PLATFORM=vnc"} << QStringList{} << false;
+        << QStringList{"QT_QPA_PLATFORM=vnc"} << QStringList{} << false << true;
     QTest::newRow("-platform offscreen")
-        << QStringList{} << QStringList{"-platform", "offscreen"} << false;
-    QTest::newRow("a Wayland socket that answers") << QStringList{} << QStringList{} << true;
-    QTest::newRow("nothing: no display") << QStringList{} << QStringList{} << false;
+        << QStringList{} << QStringList{"-platform", "offscreen"} << false << true;
+    QTest::newRow("a Wayland socket that answers")
+        << QStringList{} << QStringList{} << true << true;
+    QTest::newRow("nothing: no display") << QStringList{} << QStringList{} << false << false;
 }
 
 void tst_Startup::chosenPlatformOrReachableDisplayGoesOn()
@@ -131,6 +133,7 @@ void tst_Startup::chosenPlatformOrReachableDisplayGoesOn()
     QFETCH(QStringList, variables);
     QFETCH(QStringList, arguments);
     QFETCH(bool, waylandListening);
+    QFETCH(bool, goesOn);
 
     const QByteArray saved[] = {qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"),
                                 qgetenv("QT_QPA_PLATFORM"), qgetenv("XDG_RUNTIME_DIR")};
@@ -158,8 +161,7 @@ void tst_Startup::chosenPlatformOrReachableDisplayGoesOn()
     for (const QByteArray &argument : std::as_const(argumentBytes))
         argv.push_back(argument.constData());
     const QString message = NoDisplayMessage(int(argv.size()), argv.data());
-    const bool expectGoOn = QTest::currentDataTag() != QByteArray("nothing: no display");
-    QCOMPARE(message.isEmpty(), expectGoOn);
+    QCOMPARE(message.isEmpty(), goesOn);
 }
 
 QTEST_MAIN(tst_Startup)
