@@ -117,7 +117,9 @@ THostTarget ParseHost(const QString &host, quint16 defaultPort)
                 Refuse(sockcause::NoNameBeforePort(host));
         }
         // As the resolver will see it: full-width digits and dots become ASCII.
-        const QString ace = QUrl::toAce(name);
+        const bool ascii =
+            std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+        const QString ace = ascii ? name : QUrl::toAce(name);
         if (IsDottedQuad(ace))
             target.Address = DottedQuadAddress(ace);
         else if (IsOtherNumericForm(ace))
