@@ -394,8 +394,8 @@ void tst_NMTime::badHostNeverConnects_data()
     QTest::newRow("IPv4 in brackets")
         << "[127.0.0.1]:%1" << QStringLiteral("IPv6 アドレスではありません");
     QTest::newRow("unclosed bracket") << "[::1" << QStringLiteral("角かっこ");
-    // The system would read each of these as 127.0.0.1 (octal and hex included), which
-    // hides the fault from users: only a.b.c.d with decimal parts is an address.
+    // Only a.b.c.d with decimal parts is an address; the system reads most of these as
+    // 127.0.0.1 (octal and hex included) and would send the rest to DNS as names.
     const QString notDottedQuad = QStringLiteral("アドレスの書き方が正しくありません");
     QTest::newRow("short form 127.1") << "127.1" << notDottedQuad;
     QTest::newRow("short form 127.0.1 with port") << "127.0.1:%1" << notDottedQuad;

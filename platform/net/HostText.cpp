@@ -40,7 +40,7 @@ bool IsDottedQuad(const QString &text)
 
 bool IsNumberLabel(QStringView label)
 {
-    // "0x" alone counts: the system's parser reads it as 0.
+    // A bare "0x" counts too: it is no host name label, and some parsers read it as 0.
     const bool hex = label.startsWith(u"0x", Qt::CaseInsensitive);
     const QStringView digits = hex ? label.mid(2) : label;
     if (!hex && digits.isEmpty())
