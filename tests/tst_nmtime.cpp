@@ -12,8 +12,10 @@
 #include <QObject>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -170,6 +172,8 @@ private slots:
     void failsAfterConnect();
     void hostForms_data();
     void hostForms();
+    void namesWithNumbersAreLookedUp_data();
+    void namesWithNumbersAreLookedUp();
     void badHostNeverConnects_data();
     void badHostNeverConnects();
     void refusedFailsPromptly_data();
@@ -302,6 +306,8 @@ void tst_NMTime::hostForms_data()
     // Read as octal, "010" would be 8: the query would go to another host.
     QTest::newRow("leading zeros are decimal") << "127.0.0.010:%1"
                                                << "127.0.0.10" << true;
+    QTest::newRow("full-width digits and dots, decimal too")
+        << QStringLiteral("１２７．０．０．０１０:%1") << "127.0.0.10" << true;
     QTest::newRow("name") << "localhost" << v4 << false;
     QTest::newRow("name:port") << "localhost:%1" << v4 << true;
     QTest::newRow("bare IPv6 literal has no port") << "::1" << v6 << false;
@@ -326,6 +332,37 @@ void tst_NMTime::hostForms()
     const TOutcome outcome = Query(client);
     QVERIFY2(outcome.value == kAnswer, outcome.Describe());
     QCOMPARE(peer.Connections(), 1);
+}
+
+void tst_NMTime::namesWithNumbersAreLookedUp_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("digit in a label") << "ntp1.example.jp";
+    QTest::newRow("all-digit first label") << "123.example.jp";
+    QTest::newRow("hex digits without 0x") << "cafe.01";
+    QTest::newRow("0x starting a word") << "0xtime.example.jp";
+    QTest::newRow("dotted quad under a domain") << "127.0.0.1.example.jp";
+    QTest::newRow("with a port") << "ntp1.example.jp:%1";
+}
+
+void tst_NMTime::namesWithNumbersAreLookedUp()
+{
+    QFETCH(QString, host);
+    TNamedPeers peers({"server"});
+    TNMTime client;
+    auto asked = std::make_shared<QStringList>();
+    auto mutex = std::make_shared<std::mutex>();
+    client.Resolver = [asked, mutex, resolve = peers.Resolver()](const QString &name) {
+        const std::lock_guard lock(*mutex);
+        *asked << name;
+        return resolve(name);
+    };
+    Aim(client, host, peers.Server().Port(), kPatientTimeOutMs);
+
+    const TOutcome outcome = Query(client);
+    QVERIFY2(outcome.value == kAnswer, outcome.Describe());
+    const std::lock_guard lock(*mutex);
+    QCOMPARE(*asked, QStringList{host.section(u':', 0, 0)});
 }
 
 void tst_NMTime::badHostNeverConnects_data()
@@ -357,6 +394,21 @@ void tst_NMTime::badHostNeverConnects_data()
     QTest::newRow("IPv4 in brackets")
         << "[127.0.0.1]:%1" << QStringLiteral("IPv6 アドレスではありません");
     QTest::newRow("unclosed bracket") << "[::1" << QStringLiteral("角かっこ");
+    // Only a.b.c.d with decimal parts is an address; the system reads most of these as
+    // 127.0.0.1 (octal and hex included) and would send the rest to DNS as names.
+    const QString notDottedQuad = QStringLiteral("アドレスの書き方が正しくありません");
+    QTest::newRow("short form 127.1") << "127.1" << notDottedQuad;
+    QTest::newRow("short form 127.0.1 with port") << "127.0.1:%1" << notDottedQuad;
+    QTest::newRow("octal 0177.0.0.1 with port") << "0177.0.0.1:%1" << notDottedQuad;
+    QTest::newRow("octal part longer than three digits") << "0000000177.0.0.1" << notDottedQuad;
+    QTest::newRow("hex 0x7f.0.0.1") << "0x7f.0.0.1" << notDottedQuad;
+    QTest::newRow("hex 0X7F.1, capitals") << "0X7F.1" << notDottedQuad;
+    QTest::newRow("one number 2130706433") << "2130706433" << notDottedQuad;
+    QTest::newRow("one hex number 0x7f000001") << "0x7f000001" << notDottedQuad;
+    QTest::newRow("dotted quad with a trailing dot") << "127.0.0.1." << notDottedQuad;
+    QTest::newRow("five parts") << "127.0.0.0.1" << notDottedQuad;
+    QTest::newRow("part over 255") << "127.0.0.256" << notDottedQuad;
+    QTest::newRow("full-width short form") << QStringLiteral("１２７．１") << notDottedQuad;
 }
 
 void tst_NMTime::badHostNeverConnects()
@@ -367,6 +419,12 @@ void tst_NMTime::badHostNeverConnects()
     server.SetScript({.value = kAnswer});
     TNMTime client;
     Aim(client, host, server.Port(), kShortTimeOutMs);
+    // Refused before any lookup; one that slips through reaches the live server, not DNS.
+    auto lookups = std::make_shared<std::atomic<int>>(0);
+    client.Resolver = [lookups](const QString &) {
+        ++*lookups;
+        return QList<QHostAddress>{QHostAddress(QHostAddress::LocalHost)};
+    };
     const TSignalLog log(client);
 
     const TOutcome outcome = Query(client);
@@ -375,6 +433,7 @@ void tst_NMTime::badHostNeverConnects()
     QVERIFY2(outcome.error.contains(cause), outcome.Describe());
     QCOMPARE(log.Events(), QStringList());
     QCOMPARE(server.Connections(), 0);
+    QCOMPARE(lookups->load(), 0);
 }
 
 void tst_NMTime::refusedFailsPromptly_data()
@@ -589,7 +648,11 @@ void tst_NMTime::causesAreLoggedOnlyWhenAsked()
 
     QLoggingCategory::setFilterRules(QStringLiteral("quorvel.net.info=true"));
     const TOutcome told = Query(client);
-    QCOMPARE(logged, QStringList{told.error});
+    // The system's own (English) wording is logged beside the cause, never inside it.
+    QCOMPARE(logged.size(), 2);
+    QCOMPARE(logged.last(), told.error);
+    QVERIFY2(!logged.first().contains(told.error), qPrintable(logged.join(u'\n')));
+    QVERIFY2(!told.error.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), told.Describe());
 }
 
 void tst_NMTime::timersKeepFiringDuringQuery()

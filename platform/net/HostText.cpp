@@ -5,6 +5,7 @@
 #include "SockCauses.h"
 #include "SockError.h"
 
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -27,7 +28,7 @@ bool IsAsciiDigits(QStringView text, qsizetype maxDigits)
            std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
-// Only the plain a.b.c.d form skips the lookup; shorthand like "127.1" is a name.
+// The one numeric IPv4 form taken: four decimal parts of 0..255, "a.b.c.d".
 bool IsDottedQuad(const QString &text)
 {
     const QStringList parts = text.split(u'.');
@@ -35,6 +36,31 @@ bool IsDottedQuad(const QString &text)
            std::all_of(parts.begin(), parts.end(), [](const QString &part) {
                return IsAsciiDigits(part, kMaxOctetDigits) && part.toInt() <= kMaxOctet;
            });
+}
+
+bool IsNumberLabel(QStringView label)
+{
+    // A bare "0x" counts too: it is no host name label, and some parsers read it as 0.
+    const bool hex = label.startsWith(u"0x", Qt::CaseInsensitive);
+    const QStringView digits = hex ? label.mid(2) : label;
+    if (!hex && digits.isEmpty())
+        return false;
+    return std::all_of(digits.begin(), digits.end(), [hex](QChar c) {
+        return (c >= u'0' && c <= u'9') ||
+               (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    });
+}
+
+// "127.1", "010.0.1", "0x7f.0.0.1", "2130706433": the system's parser reads these as an
+// IPv4 address, octal and hex included, and would query a host the user did not type.
+// A trailing root dot does not make it a name.
+bool IsOtherNumericForm(const QString &text)
+{
+    QStringList labels = text.split(u'.');
+    if (labels.size() > 1 && labels.last().isEmpty())
+        labels.removeLast();
+    return std::all_of(labels.begin(), labels.end(),
+                       [](const QString &label) { return IsNumberLabel(label); });
 }
 
 // Each part as the decimal number it reads as: the system's parser would take "010" as
@@ -90,8 +116,14 @@ THostTarget ParseHost(const QString &host, quint16 defaultPort)
             if (name.isEmpty())
                 Refuse(sockcause::NoNameBeforePort(host));
         }
-        if (IsDottedQuad(name))
-            target.Address = DottedQuadAddress(name);
+        // As the resolver will see it: full-width digits and dots become ASCII.
+        const bool ascii =
+            std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+        const QString ace = ascii ? name : QUrl::toAce(name);
+        if (IsDottedQuad(ace))
+            target.Address = DottedQuadAddress(ace);
+        else if (IsOtherNumericForm(ace))
+            Refuse(sockcause::NotDottedQuad(host));
         else
             target.Name = name;
     }

@@ -1,5 +1,7 @@
 #include "Lookup.h"
 
+#include "NetLog.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <mutex>
@@ -38,8 +40,16 @@ QList<QHostAddress> SystemResolve(const QString &aceName)
     // No IPv6 addresses on a machine without IPv6, and the other way round.
     hints.ai_flags = AI_ADDRCONFIG;
     addrinfo *found = nullptr;
-    if (::getaddrinfo(aceName.toLatin1().constData(), nullptr, &hints, &found) != 0)
+    if (const int failure = ::getaddrinfo(aceName.toLatin1().constData(), nullptr, &hints, &found);
+        failure != 0) {
+        // The resolver's own words are for the log; the user is told in Japanese.
+#ifdef Q_OS_WIN
+        qCInfo(lcNet).noquote() << "lookup of" << aceName << "failed: error" << failure;
+#else
+        qCInfo(lcNet).noquote() << "lookup of" << aceName << "failed:" << ::gai_strerror(failure);
+#endif
         return {};
+    }
     QList<QHostAddress> addresses;
     for (const addrinfo *entry = found; entry; entry = entry->ai_next) {
         const QHostAddress address(entry->ai_addr);

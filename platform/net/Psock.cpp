@@ -30,13 +30,19 @@ bool IsUnder(const QString &name, QLatin1StringView domain)
 
 QString ConnectFailure(const QString &server, const QTcpSocket &socket)
 {
+    // The system's wording helps whoever reads the log, not the sentence the user sees.
+    qCInfo(lcNet).noquote() << "connect to" << server << "failed:" << socket.errorString();
     switch (socket.error()) {
     case QAbstractSocket::ConnectionRefusedError:
         return sockcause::Refused(server);
     case QAbstractSocket::NetworkError:
         return sockcause::Unreachable(server);
+    case QAbstractSocket::SocketAccessError:
+        return sockcause::NotPermitted(server);
+    case QAbstractSocket::UnsupportedSocketOperationError:
+        return sockcause::UnsupportedAddress(server);
     default:
-        return sockcause::CannotConnect(server, socket.errorString());
+        return sockcause::CannotConnect(server);
     }
 }
 

@@ -47,6 +47,13 @@ QString Unspecified(const QString &host)
     return Text("「%1」は未指定アドレスのため接続先にできません。").arg(host);
 }
 
+QString NotDottedQuad(const QString &host)
+{
+    return Text("「%1」はアドレスの書き方が正しくありません（IPv4 アドレスは a.b.c.d "
+                "の形に 10 進数 4 つで書きます）。")
+        .arg(host);
+}
+
 QString BadName(const QString &name)
 {
     return Text("「%1」はホスト名として正しくありません。").arg(name);
@@ -87,15 +94,24 @@ QString Unreachable(const QString &server)
     return Text("%1 に接続できません（ネットワークに到達できません）。").arg(server);
 }
 
-QString CannotConnect(const QString &server, const QString &systemText)
+QString NotPermitted(const QString &server)
 {
-    return Text("%1 に接続できません（%2）。").arg(server, systemText);
+    return Text("%1 に接続できません（この計算機で接続が許可されていません）。").arg(server);
+}
+
+QString UnsupportedAddress(const QString &server)
+{
+    return Text("%1 に接続できません（この計算機はこの種類のアドレスを使えません）。").arg(server);
+}
+
+QString CannotConnect(const QString &server)
+{
+    return Text("%1 に接続できません。").arg(server);
 }
 
 QString ShortAnswer(const QString &server, qint64 got, qint64 wanted)
 {
-    return Text("%1 からの応答が %2 バイトで終わりました（%3 "
-                "バイト必要。サーバが先に接続を閉じました）。")
+    return Text("%1 は %2 バイト（必要なのは %3 バイト）を送っただけで接続を閉じました。")
         .arg(server)
         .arg(got)
         .arg(wanted);

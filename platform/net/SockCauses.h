@@ -1,6 +1,7 @@
 #pragma once
 // The causes of a failed query as the user reads them beside the status line: one
-// short Japanese sentence each, naming the server and what went wrong.
+// short Japanese sentence each, naming the server and what went wrong. The system's
+// own wording never goes in: it is English whatever the user's language.
 
 #include <QString>
 
@@ -12,6 +13,7 @@ QString BadBrackets(const QString &host);
 QString NotIPv6InBrackets(const QString &host);
 QString NoNameBeforePort(const QString &host);
 QString Unspecified(const QString &host);
+QString NotDottedQuad(const QString &host);
 QString BadName(const QString &name);
 QString OnlyUnspecified(const QString &name);
 QString CannotResolve(const QString &name);
@@ -22,7 +24,10 @@ QString AnswerTimedOut(const QString &server, int timeOutMs);
 
 QString Refused(const QString &server);
 QString Unreachable(const QString &server);
-QString CannotConnect(const QString &server, const QString &systemText);
+QString NotPermitted(const QString &server);
+QString UnsupportedAddress(const QString &server);
+// Whatever else the system reports; its own (English) text goes to the log only.
+QString CannotConnect(const QString &server);
 
 QString ShortAnswer(const QString &server, qint64 got, qint64 wanted);
 QString Reset(const QString &server);
