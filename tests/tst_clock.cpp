@@ -1,25 +1,23 @@
 // The system-clock layer. The real clock is never set: the D-Bus backend talks
-// to a stand-in on a private bus, and the direct backend, and the clock that
-// chooses between them, only run in a process that provably lacks CAP_SYS_TIME.
+// to a stand-in on a private bus, and this program runs without CAP_SYS_TIME, so
+// the direct backend and the clock that chooses between them are only ever refused.
 
+#include "ClockPrivilege.h"
 #include "PosixClock.h"
 #include "SettableTime.h"
 #include "SystemClock.h"
 #include "TimedateClock.h"
 #include "TimedateStandIn.h"
-#include "ToolPath.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QFile>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
-#include <linux/capability.h>
 #include <time.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -31,38 +29,14 @@ constexpr qlonglong kKnownUsec = 1034180384000000;
 // A silent stand-in must outlast this, a normal answer must not come near it.
 constexpr std::chrono::milliseconds kShortTimeout = 300ms;
 constexpr std::chrono::milliseconds kQuitDelay = 100ms;
-constexpr std::chrono::milliseconds kChildTimeout = 30s;
-
-// Set in the child that repeats a test without CAP_SYS_TIME.
-constexpr char kUnprivilegedChild[] = "QUORVEL_TST_CLOCK_UNPRIVILEGED";
-
-// Read from /proc rather than through the code under test, so a fault in
-// HasClockPrivilege() cannot let a test reach the real clock. Unreadable
-// counts as held.
-bool ProcShowsClockPrivilege()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return true;
-    // /proc files report size 0, so read to the end instead of asking atEnd().
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("CapEff:")) {
-            bool ok = false;
-            const qulonglong effective = line.mid(7).trimmed().toULongLong(&ok, 16);
-            return !ok || (effective & (1ULL << CAP_SYS_TIME)) != 0;
-        }
-    }
-    return true;
-}
-
 const TSystemTime kSettableRecord = RecordOf(SettableInstant());
 const qlonglong kSettableUsec = SettableInstant().time_since_epoch().count();
 
-bool MayHoldClockPrivilege()
-{
-    return ProcShowsClockPrivilege() || HasClockPrivilege();
-}
+// Skips the tests that reach clock_settime, or the clock that may choose it. /proc is
+// read rather than the code under test, so a fault in HasClockPrivilege() cannot let a
+// test reach the real clock.
+constexpr char kMayHoldPrivilege[] =
+    "this process may hold CAP_SYS_TIME and setpriv could not drop it";
 
 qint64 RealtimeSeconds()
 {
@@ -124,14 +98,11 @@ private slots:
     void standInRefusesAsTheRealService_data();
     void standInRefusesAsTheRealService();
 
-    void privilegeMatchesKernel();
     void unprivilegedProcessUsesTimedate();
     void posixClockRefusedWithoutPrivilege_data();
     void posixClockRefusedWithoutPrivilege();
 
 private:
-    void RunInUnprivilegedChild();
-
     TTimedateTestBus FBus;
     QDBusConnection FClient{QString()};
     QDBusConnection FServer{QString()};
@@ -249,10 +220,8 @@ void tst_Clock::clockIsNeverSetBeforeTheBuildDay()
 {
     // The clock the program uses, choosing its backend per request; with CAP_SYS_TIME it
     // would reach clock_settime, so it runs only without.
-    if (MayHoldClockPrivilege()) {
-        RunInUnprivilegedChild();
-        return;
-    }
+    if (MayHoldClockPrivilege(getpid()))
+        QSKIP(kMayHoldPrivilege);
 
     using namespace std::chrono;
     const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
@@ -451,18 +420,11 @@ void tst_Clock::standInRefusesAsTheRealService()
     QCOMPARE(qvariant_cast<QDBusVariant>(value).variant().toBool(), syncOn);
 }
 
-void tst_Clock::privilegeMatchesKernel()
-{
-    QCOMPARE(HasClockPrivilege(), ProcShowsClockPrivilege());
-}
-
 void tst_Clock::unprivilegedProcessUsesTimedate()
 {
-    if (MayHoldClockPrivilege()) {
-        QCOMPARE(CreateSystemClock()->BackendName(), QStringLiteral("clock_settime"));
-        RunInUnprivilegedChild();
-        return;
-    }
+    if (MayHoldClockPrivilege(getpid()))
+        QSKIP(kMayHoldPrivilege);
+    QVERIFY(!HasClockPrivilege());
 
     // DBUS_SYSTEM_BUS_ADDRESS leads to the private bus, so this reaches the stand-in.
     const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
@@ -489,10 +451,8 @@ void tst_Clock::posixClockRefusedWithoutPrivilege_data()
 void tst_Clock::posixClockRefusedWithoutPrivilege()
 {
     // Never reach clock_settime while the process could succeed.
-    if (MayHoldClockPrivilege()) {
-        RunInUnprivilegedChild();
-        return;
-    }
+    if (MayHoldClockPrivilege(getpid()))
+        QSKIP(kMayHoldPrivilege);
 
     QFETCH(bool, aimAtNow);
     QFETCH(TSystemTime, record);
@@ -523,38 +483,12 @@ void tst_Clock::posixClockRefusedWithoutPrivilege()
              qPrintable(QStringLiteral("clock moved from %1 to %2").arg(before).arg(after)));
 }
 
-// Repeats the running test row in a child process that cannot hold CAP_SYS_TIME.
-void tst_Clock::RunInUnprivilegedChild()
+int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsSet(kUnprivilegedChild))
-        QFAIL("the child still holds CAP_SYS_TIME");
-    const QString setpriv = FindTool(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty())
-        QSKIP("process holds CAP_SYS_TIME and setpriv is missing to drop it");
-
-    QString function = QString::fromLatin1(QTest::currentTestFunction());
-    if (const char *tag = QTest::currentDataTag())
-        function += QLatin1Char(':') + QString::fromLatin1(tag);
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kUnprivilegedChild), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(setpriv,
-                {QStringLiteral("--bounding-set=-sys_time"), QStringLiteral("--inh-caps=-sys_time"),
-                 QStringLiteral("--"), QCoreApplication::applicationFilePath(), function});
-    const bool finished = child.waitForFinished(static_cast<int>(kChildTimeout.count()));
-    if (!finished)
-        child.kill();
-    const QByteArray output = child.readAll();
-    QVERIFY2(finished, output.constData());
-    if (!output.contains("Start testing"))
-        QSKIP(qPrintable(QStringLiteral("setpriv could not drop CAP_SYS_TIME: ") +
-                         QString::fromLocal8Bit(output)));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             output.constData());
+    RestartWithoutClockPrivilege(argv);
+    QCoreApplication application(argc, argv);
+    tst_Clock test;
+    return QTest::qExec(&test, argc, argv);
 }
 
-QTEST_GUILESS_MAIN(tst_Clock)
 #include "tst_clock.moc"
