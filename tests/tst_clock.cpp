@@ -95,6 +95,8 @@ private slots:
     void timedateUnreachable_data();
     void timedateUnreachable();
     void timedateGivesUpWhenApplicationQuits();
+    void abandon_data();
+    void abandon();
     void standInRefusesAsTheRealService_data();
     void standInRefusesAsTheRealService();
 
@@ -373,6 +375,44 @@ void tst_Clock::timedateGivesUpWhenApplicationQuits()
     QVERIFY2(result->Cause.contains(QStringLiteral("待つのをやめました")),
              qPrintable(result->Cause));
     QCOMPARE(FStandIn.Calls.size(), 1);
+}
+
+void tst_Clock::abandon_data()
+{
+    QTest::addColumn<TBackend>("backend");
+    QTest::addColumn<bool>("whileWaiting"); // else before the request
+
+    QTest::newRow("timedate1, password prompt open") << TBackend::Timedate << true;
+    QTest::newRow("created clock, password prompt open") << TBackend::Created << true;
+    QTest::newRow("timedate1, nothing running yet") << TBackend::Timedate << false;
+}
+
+// The window abandons the request when it is being closed.
+void tst_Clock::abandon()
+{
+    QFETCH(TBackend, backend);
+    QFETCH(bool, whileWaiting);
+    if (backend == TBackend::Created && MayHoldClockPrivilege(getpid()))
+        QSKIP(kMayHoldPrivilege);
+
+    const std::unique_ptr<ISystemClock> clock = backend == TBackend::Timedate
+                                                    ? std::make_unique<TTimedateClock>(FClient)
+                                                    : CreateSystemClock();
+    if (whileWaiting) {
+        FStandIn.Silent = true;
+        QTimer::singleShot(kQuitDelay, this, [&] { clock->Abandon(); });
+        const TClockResult result = clock->SetSystemTime(kSettableRecord);
+        QVERIFY(!result.Ok);
+        QVERIFY2(result.Cause.contains(QStringLiteral("待つのをやめました")),
+                 qPrintable(result.Cause));
+        FStandIn.Silent = false;
+    } else {
+        clock->Abandon();
+    }
+
+    // An abandoned request, or an abandon with nothing running, leaves the next one alone.
+    QVERIFY(clock->SetSystemTime(kSettableRecord).Ok);
+    QCOMPARE(FStandIn.Calls.size(), 1 + int(whileWaiting));
 }
 
 void tst_Clock::standInRefusesAsTheRealService_data()

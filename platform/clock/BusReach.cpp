@@ -49,12 +49,13 @@ QByteArray AuthRequest()
     return QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(getuid()).toHex() + "\r\n";
 }
 
-QString ProbeDaemon(const TUnixSocket &target, std::chrono::milliseconds bound)
+QString ProbeDaemon(const TUnixSocket &target, std::chrono::milliseconds bound,
+                    TWaitCanceller &canceller)
 {
     QLocalSocket socket;
     if (target.Abstract)
         socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    TBoundedWait wait(bound);
+    TBoundedWait wait(bound, canceller);
     QByteArray answer;
     QString failure;
     QObject::connect(&socket, &QLocalSocket::connected, &wait,
@@ -94,12 +95,12 @@ QString SystemBusAddress()
 }
 
 QString ReachBus(const QString &address, const QString &connectionName,
-                 std::chrono::milliseconds bound)
+                 std::chrono::milliseconds bound, TWaitCanceller &canceller)
 {
     const std::optional<TUnixSocket> target = UnixSocketOf(address);
     if (!target)
         return clockcause::NoBus(address);
-    if (QString failure = ProbeDaemon(*target, bound); !failure.isEmpty()) {
+    if (QString failure = ProbeDaemon(*target, bound, canceller); !failure.isEmpty()) {
         qCInfo(lcClock).noquote() << "system bus not reached at" << address;
         return failure;
     }

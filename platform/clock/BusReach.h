@@ -7,11 +7,13 @@
 #include <QString>
 #include <chrono>
 
+class TWaitCanceller;
+
 // DBUS_SYSTEM_BUS_ADDRESS when set, else the system bus's well-known socket.
 QString SystemBusAddress();
 
 // Opens the connection `connectionName` to the bus at `address`: empty on success, and
 // the caller closes it with QDBusConnection::disconnectFromBus; else why it failed, with
-// nothing left open.
+// nothing left open. `canceller` may end the wait for the daemon early.
 QString ReachBus(const QString &address, const QString &connectionName,
-                 std::chrono::milliseconds bound);
+                 std::chrono::milliseconds bound, TWaitCanceller &canceller);

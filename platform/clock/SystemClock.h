@@ -58,6 +58,11 @@ public:
     // never reported as success. A failure's cause also goes to the log (quorvel.clock).
     TClockResult SetSystemTime(const TSystemTime &utc);
 
+    // Asks a request still waiting inside SetSystemTime (for the system bus, for the
+    // user's password) to give up at once, as when its window is closing; that request
+    // then fails. Nothing happens when no request is running or the backend never waits.
+    virtual void Abandon() {}
+
     // "clock_settime", "timedate1" or "SetSystemTime"
     virtual QString BackendName() const = 0;
 

@@ -9,6 +9,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -46,7 +47,7 @@ QString CauseOf(const QString &errorName)
 
 // Nothing of the clock object is touched here: its owner may be gone once a wait returns.
 TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
-                         std::chrono::milliseconds replyTimeout)
+                         std::chrono::milliseconds replyTimeout, TWaitCanceller &canceller)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, kSetTime);
     const bool relative = false;
@@ -58,7 +59,7 @@ TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
     if (!pending.isFinished()) {
         // Qt's own time-out answers NoReply at replyTimeout; the wait's bound is a backstop.
         QDBusPendingCallWatcher watcher(pending);
-        TBoundedWait wait(replyTimeout + std::chrono::seconds(1));
+        TBoundedWait wait(replyTimeout + std::chrono::seconds(1), canceller);
         QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait,
                          &TBoundedWait::Finish);
         switch (wait.Exec()) {
@@ -78,6 +79,30 @@ TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
     return TClockResult::Success();
 }
 
+TClockResult SendOn(const QDBusConnection &bus, TClockInstant utc,
+                    std::chrono::milliseconds replyTimeout, TWaitCanceller &canceller)
+{
+    if (!bus.isConnected())
+        return TClockResult::Failure(clockcause::NoBus(bus.lastError().message()));
+    return SendSetTime(bus, utc, replyTimeout, canceller);
+}
+
+// A connection of its own per request: nothing is left open between requests, and a bus
+// restarted meanwhile is found again.
+TClockResult SendOnOwnConnection(const QString &configuredAddress, TClockInstant utc,
+                                 std::chrono::milliseconds replyTimeout, TWaitCanceller &canceller)
+{
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("quorvel-clock-%1").arg(++serial);
+    const QString address = configuredAddress.isEmpty() ? SystemBusAddress() : configuredAddress;
+    if (const QString failure = ReachBus(address, name, TTimedateClock::kConnectTimeout, canceller);
+        !failure.isEmpty())
+        return TClockResult::Failure(failure);
+    const TClockResult result = SendSetTime(QDBusConnection(name), utc, replyTimeout, canceller);
+    QDBusConnection::disconnectFromBus(name);
+    return result;
+}
+
 } // namespace
 
 TTimedateClock::TTimedateClock(const QString &address, std::chrono::milliseconds replyTimeout)
@@ -90,23 +115,19 @@ TTimedateClock::TTimedateClock(const QDBusConnection &bus, std::chrono::millisec
 {
 }
 
+void TTimedateClock::Abandon()
+{
+    FCanceller->Abandon();
+}
+
 TClockResult TTimedateClock::Apply(TClockInstant utc)
 {
     const std::chrono::milliseconds replyTimeout = FReplyTimeout;
-    if (FBus) {
-        if (!FBus->isConnected())
-            return TClockResult::Failure(clockcause::NoBus(FBus->lastError().message()));
-        return SendSetTime(*FBus, utc, replyTimeout);
-    }
-
-    // A connection of its own per request: nothing is left open between requests, and a
-    // bus restarted meanwhile is found again.
-    static std::atomic<int> serial{0};
-    const QString name = QStringLiteral("quorvel-clock-%1").arg(++serial);
-    const QString address = FAddress.isEmpty() ? SystemBusAddress() : FAddress;
-    if (const QString failure = ReachBus(address, name, kConnectTimeout); !failure.isEmpty())
-        return TClockResult::Failure(failure);
-    const TClockResult result = SendSetTime(QDBusConnection(name), utc, replyTimeout);
-    QDBusConnection::disconnectFromBus(name);
+    // Held here: the request may outlive the clock.
+    const std::shared_ptr<TWaitCanceller> canceller = FCanceller;
+    canceller->Begin();
+    const TClockResult result = FBus ? SendOn(*FBus, utc, replyTimeout, *canceller)
+                                     : SendOnOwnConnection(FAddress, utc, replyTimeout, *canceller);
+    canceller->End();
     return result;
 }
