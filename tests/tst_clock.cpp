@@ -14,8 +14,10 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QLoggingCategory>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,6 +39,51 @@ const qlonglong kSettableUsec = SettableInstant().time_since_epoch().count();
 // test reach the real clock.
 constexpr char kMayHoldPrivilege[] =
     "this process may hold CAP_SYS_TIME and setpriv could not drop it";
+
+// What the user reads: one Japanese sentence. Besides digits, only names a user may type
+// or look up are in Latin letters; the system's own words go to the log.
+bool IsOneJapaneseSentence(const QString &cause)
+{
+    QString rest = cause;
+    for (const char *name :
+         {"timedatectl set-ntp false", "CAP_SYS_TIME", "org.freedesktop.timedate1"})
+        rest.remove(QLatin1String(name));
+    if (!rest.endsWith(QChar(u'。')) || rest.count(QChar(u'。')) != 1)
+        return false;
+    return std::none_of(rest.cbegin(), rest.cend(),
+                        [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); });
+}
+
+// Collects the quorvel.clock log while it lives.
+class TClockLogCapture
+{
+public:
+    TClockLogCapture()
+    {
+        FLines.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("quorvel.clock.info=true"));
+        FPrevious = qInstallMessageHandler(&Collect);
+    }
+    ~TClockLogCapture()
+    {
+        qInstallMessageHandler(FPrevious);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    TClockLogCapture(const TClockLogCapture &) = delete;
+    TClockLogCapture &operator=(const TClockLogCapture &) = delete;
+
+    static const QStringList &Lines() { return FLines; }
+
+private:
+    static void Collect(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (qstrcmp(context.category, "quorvel.clock") == 0)
+            FLines.append(message);
+    }
+
+    static inline QStringList FLines;
+    QtMessageHandler FPrevious = nullptr;
+};
 
 qint64 RealtimeSeconds()
 {
@@ -94,6 +141,8 @@ private slots:
     void timedateRefusal();
     void timedateUnreachable_data();
     void timedateUnreachable();
+    void failureLoggedOnceWithTheSystemsWords_data();
+    void failureLoggedOnceWithTheSystemsWords();
     void timedateGivesUpWhenApplicationQuits();
     void abandon_data();
     void abandon();
@@ -278,7 +327,7 @@ void tst_Clock::timedateRefusal_data()
         << false << dbus + QStringLiteral("InvalidArgs") << QStringList{QStringLiteral("不正")};
     QTest::newRow("unknown error")
         << false << QStringLiteral("org.example.Quorvel.Error.Unexpected")
-        << QStringList{QStringLiteral("org.example.Quorvel.Error.Unexpected")};
+        << QStringList{QStringLiteral("拒否しました")};
 }
 
 void tst_Clock::timedateRefusal()
@@ -294,6 +343,7 @@ void tst_Clock::timedateRefusal()
     QVERIFY(!result.Ok);
     for (const QString &fragment : cause)
         QVERIFY2(result.Cause.contains(fragment), qPrintable(result.Cause));
+    QVERIFY2(IsOneJapaneseSentence(result.Cause), qPrintable(result.Cause));
     // The refusal came from the service, not from failing to reach it.
     QCOMPARE(FStandIn.Calls.size(), 1);
 }
@@ -358,6 +408,38 @@ void tst_Clock::timedateUnreachable()
     const TClockResult result = clock->SetSystemTime(kSettableRecord);
     QVERIFY(!result.Ok);
     QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
+    QVERIFY2(IsOneJapaneseSentence(result.Cause), qPrintable(result.Cause));
+}
+
+void tst_Clock::failureLoggedOnceWithTheSystemsWords_data()
+{
+    QTest::addColumn<QString>("errorName"); // empty: the bus is not reached
+    QTest::addColumn<QString>("detail");    // in the log, not in the cause
+
+    const QString noBus = QStringLiteral("/nonexistent/quorvel-no-bus");
+    const QString unexpected = QStringLiteral("org.example.Quorvel.Error.Unexpected");
+    QTest::newRow("service's error name") << unexpected << unexpected;
+    QTest::newRow("bus address") << QString() << noBus;
+}
+
+void tst_Clock::failureLoggedOnceWithTheSystemsWords()
+{
+    QFETCH(QString, errorName);
+    QFETCH(QString, detail);
+
+    FStandIn.ErrorName = errorName;
+    const std::unique_ptr<TTimedateClock> clock =
+        errorName.isEmpty()
+            ? std::make_unique<TTimedateClock>(QStringLiteral("unix:path=") + detail)
+            : std::make_unique<TTimedateClock>(FClient);
+    TClockLogCapture log;
+    const TClockResult result = clock->SetSystemTime(kSettableRecord);
+
+    QVERIFY(!result.Ok);
+    QVERIFY2(!result.Cause.contains(detail), qPrintable(result.Cause));
+    QCOMPARE(TClockLogCapture::Lines().size(), 1);
+    const QString line = TClockLogCapture::Lines().front();
+    QVERIFY2(line.contains(result.Cause) && line.contains(detail), qPrintable(line));
 }
 
 void tst_Clock::timedateGivesUpWhenApplicationQuits()
@@ -519,6 +601,7 @@ void tst_Clock::posixClockRefusedWithoutPrivilege()
     const qint64 after = RealtimeSeconds();
     QVERIFY(!result.Ok);
     QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
+    QVERIFY2(IsOneJapaneseSentence(result.Cause), qPrintable(result.Cause));
     QVERIFY2(after >= before && after - before < 5,
              qPrintable(QStringLiteral("clock moved from %1 to %2").arg(before).arg(after)));
 }

@@ -3,7 +3,6 @@
 #include "BoundedWait.h"
 #include "BusReach.h"
 #include "ClockCauses.h"
-#include "ClockLog.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -25,7 +24,7 @@ QString CauseOf(const QString &errorName)
     if (errorName == QLatin1String("org.freedesktop.timedate1.AutomaticTimeSyncEnabled"))
         return clockcause::AutomaticSync();
     if (!errorName.startsWith(kDBus))
-        return clockcause::ServiceRefused(errorName);
+        return clockcause::ServiceRefused();
 
     const QString name = errorName.mid(kDBus.size());
     if (name == QLatin1String("AccessDenied") || name == QLatin1String("AuthFailed"))
@@ -42,7 +41,7 @@ QString CauseOf(const QString &errorName)
         return clockcause::BusLost();
     if (name == QLatin1String("InvalidArgs"))
         return clockcause::TimeRejected();
-    return clockcause::ServiceRefused(errorName);
+    return clockcause::ServiceRefused();
 }
 
 // Nothing of the clock object is touched here: its owner may be gone once a wait returns.
@@ -66,15 +65,18 @@ TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
         case TBoundedWait::TEnd::Finished:
             break;
         case TBoundedWait::TEnd::TimedOut:
-            return TClockResult::Failure(clockcause::PasswordTimedOut());
+            return TClockResult::Failure(clockcause::PasswordTimedOut(),
+                                         QStringLiteral("SetTime: no reply"));
         case TBoundedWait::TEnd::Abandoned:
-            return TClockResult::Failure(clockcause::Abandoned());
+            return TClockResult::Failure(clockcause::Abandoned(),
+                                         QStringLiteral("SetTime: reply no longer awaited"));
         }
     }
     if (pending.isError()) {
-        qCInfo(lcClock).noquote() << "SetTime refused:" << pending.error().name()
-                                  << pending.error().message();
-        return TClockResult::Failure(CauseOf(pending.error().name()));
+        const QDBusError error = pending.error();
+        return TClockResult::Failure(
+            CauseOf(error.name()),
+            QStringLiteral("SetTime: %1 %2").arg(error.name(), error.message()));
     }
     return TClockResult::Success();
 }
@@ -83,7 +85,8 @@ TClockResult SendOn(const QDBusConnection &bus, TClockInstant utc,
                     std::chrono::milliseconds replyTimeout, TWaitCanceller &canceller)
 {
     if (!bus.isConnected())
-        return TClockResult::Failure(clockcause::NoBus(bus.lastError().message()));
+        return TClockResult::Failure(clockcause::NoBus(), QStringLiteral("bus not connected: ") +
+                                                              bus.lastError().message());
     return SendSetTime(bus, utc, replyTimeout, canceller);
 }
 
@@ -95,9 +98,9 @@ TClockResult SendOnOwnConnection(const QString &configuredAddress, TClockInstant
     static std::atomic<int> serial{0};
     const QString name = QStringLiteral("quorvel-clock-%1").arg(++serial);
     const QString address = configuredAddress.isEmpty() ? SystemBusAddress() : configuredAddress;
-    if (const QString failure = ReachBus(address, name, TTimedateClock::kConnectTimeout, canceller);
-        !failure.isEmpty())
-        return TClockResult::Failure(failure);
+    if (TClockResult reach = ReachBus(address, name, TTimedateClock::kConnectTimeout, canceller);
+        !reach.Ok)
+        return reach;
     const TClockResult result = SendSetTime(QDBusConnection(name), utc, replyTimeout, canceller);
     QDBusConnection::disconnectFromBus(name);
     return result;
