@@ -579,20 +579,9 @@ void tst_Clock::posixClockRefusedWithoutPrivilege()
     QFETCH(bool, aimAtNow);
     QFETCH(TSystemTime, record);
     QFETCH(QString, cause);
-    if (aimAtNow) {
-        using namespace std::chrono;
-        const auto now = floor<seconds>(system_clock::now());
-        const year_month_day date{floor<days>(now)};
-        const hh_mm_ss<seconds> time{now - floor<days>(now)};
-        record = TSystemTime{static_cast<std::uint16_t>(static_cast<int>(date.year())),
-                             static_cast<std::uint16_t>(static_cast<unsigned>(date.month())),
-                             0,
-                             static_cast<std::uint16_t>(static_cast<unsigned>(date.day())),
-                             static_cast<std::uint16_t>(time.hours().count()),
-                             static_cast<std::uint16_t>(time.minutes().count()),
-                             static_cast<std::uint16_t>(time.seconds().count()),
-                             0};
-    }
+    if (aimAtNow)
+        record =
+            RecordOf(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 
     TPosixClock clock;
     QCOMPARE(clock.BackendName(), QStringLiteral("clock_settime"));

@@ -56,7 +56,7 @@ class ISystemClock
 public:
     virtual ~ISystemClock() = default;
 
-    // Sets the system clock to the UTC date and time of the record, to the whole second.
+    // Sets the system clock to the UTC date and time of the record, milliseconds included.
     // A record that is no valid date and time, or that lies before ClockFloor(), is
     // refused here, before the backend or the operating system is asked. A refusal is
     // never reported as success. Each failure is logged once (quorvel.clock), with its
