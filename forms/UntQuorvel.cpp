@@ -223,6 +223,8 @@ void TForm1::closeEvent(QCloseEvent *event)
         // so closing never waits for a server that does not answer.
         FCloseRequested = true;
         NMTime1->Abort();
+        if (FSystemClock)
+            FSystemClock->Abandon();
         event->ignore();
         return;
     }

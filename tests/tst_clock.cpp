@@ -1,25 +1,25 @@
 // The system-clock layer. The real clock is never set: the D-Bus backend talks
-// to a stand-in on a private bus, and the direct backend, and the clock that
-// chooses between them, only run in a process that provably lacks CAP_SYS_TIME.
+// to a stand-in on a private bus, and this program runs without CAP_SYS_TIME, so
+// the direct backend and the clock that chooses between them are only ever refused.
 
+#include "ClockPrivilege.h"
 #include "PosixClock.h"
 #include "SettableTime.h"
 #include "SystemClock.h"
 #include "TimedateClock.h"
 #include "TimedateStandIn.h"
-#include "ToolPath.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QFile>
-#include <QProcess>
+#include <QLoggingCategory>
 #include <QTest>
 #include <QTimer>
-#include <linux/capability.h>
+#include <algorithm>
 #include <time.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -31,38 +31,59 @@ constexpr qlonglong kKnownUsec = 1034180384000000;
 // A silent stand-in must outlast this, a normal answer must not come near it.
 constexpr std::chrono::milliseconds kShortTimeout = 300ms;
 constexpr std::chrono::milliseconds kQuitDelay = 100ms;
-constexpr std::chrono::milliseconds kChildTimeout = 30s;
-
-// Set in the child that repeats a test without CAP_SYS_TIME.
-constexpr char kUnprivilegedChild[] = "QUORVEL_TST_CLOCK_UNPRIVILEGED";
-
-// Read from /proc rather than through the code under test, so a fault in
-// HasClockPrivilege() cannot let a test reach the real clock. Unreadable
-// counts as held.
-bool ProcShowsClockPrivilege()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return true;
-    // /proc files report size 0, so read to the end instead of asking atEnd().
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray &line : lines) {
-        if (line.startsWith("CapEff:")) {
-            bool ok = false;
-            const qulonglong effective = line.mid(7).trimmed().toULongLong(&ok, 16);
-            return !ok || (effective & (1ULL << CAP_SYS_TIME)) != 0;
-        }
-    }
-    return true;
-}
-
 const TSystemTime kSettableRecord = RecordOf(SettableInstant());
 const qlonglong kSettableUsec = SettableInstant().time_since_epoch().count();
 
-bool MayHoldClockPrivilege()
+// Skips the tests that reach clock_settime, or the clock that may choose it. /proc is
+// read rather than the code under test, so a fault in HasClockPrivilege() cannot let a
+// test reach the real clock.
+constexpr char kMayHoldPrivilege[] =
+    "this process may hold CAP_SYS_TIME and setpriv could not drop it";
+
+// What the user reads: one Japanese sentence. Besides digits, only names a user may type
+// or look up are in Latin letters; the system's own words go to the log.
+bool IsOneJapaneseSentence(const QString &cause)
 {
-    return ProcShowsClockPrivilege() || HasClockPrivilege();
+    QString rest = cause;
+    for (const char *name :
+         {"timedatectl set-ntp false", "CAP_SYS_TIME", "org.freedesktop.timedate1"})
+        rest.remove(QLatin1String(name));
+    if (!rest.endsWith(QChar(u'。')) || rest.count(QChar(u'。')) != 1)
+        return false;
+    return std::none_of(rest.cbegin(), rest.cend(),
+                        [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); });
 }
+
+// Collects the quorvel.clock log while it lives.
+class TClockLogCapture
+{
+public:
+    TClockLogCapture()
+    {
+        FLines.clear();
+        QLoggingCategory::setFilterRules(QStringLiteral("quorvel.clock.info=true"));
+        FPrevious = qInstallMessageHandler(&Collect);
+    }
+    ~TClockLogCapture()
+    {
+        qInstallMessageHandler(FPrevious);
+        QLoggingCategory::setFilterRules(QString());
+    }
+    TClockLogCapture(const TClockLogCapture &) = delete;
+    TClockLogCapture &operator=(const TClockLogCapture &) = delete;
+
+    static const QStringList &Lines() { return FLines; }
+
+private:
+    static void Collect(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        if (qstrcmp(context.category, "quorvel.clock") == 0)
+            FLines.append(message);
+    }
+
+    static inline QStringList FLines;
+    QtMessageHandler FPrevious = nullptr;
+};
 
 qint64 RealtimeSeconds()
 {
@@ -120,18 +141,19 @@ private slots:
     void timedateRefusal();
     void timedateUnreachable_data();
     void timedateUnreachable();
+    void failureLoggedOnceWithTheSystemsWords_data();
+    void failureLoggedOnceWithTheSystemsWords();
     void timedateGivesUpWhenApplicationQuits();
+    void abandon_data();
+    void abandon();
     void standInRefusesAsTheRealService_data();
     void standInRefusesAsTheRealService();
 
-    void privilegeMatchesKernel();
     void unprivilegedProcessUsesTimedate();
     void posixClockRefusedWithoutPrivilege_data();
     void posixClockRefusedWithoutPrivilege();
 
 private:
-    void RunInUnprivilegedChild();
-
     TTimedateTestBus FBus;
     QDBusConnection FClient{QString()};
     QDBusConnection FServer{QString()};
@@ -249,10 +271,8 @@ void tst_Clock::clockIsNeverSetBeforeTheBuildDay()
 {
     // The clock the program uses, choosing its backend per request; with CAP_SYS_TIME it
     // would reach clock_settime, so it runs only without.
-    if (MayHoldClockPrivilege()) {
-        RunInUnprivilegedChild();
-        return;
-    }
+    if (MayHoldClockPrivilege(getpid()))
+        QSKIP(kMayHoldPrivilege);
 
     using namespace std::chrono;
     const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
@@ -307,7 +327,7 @@ void tst_Clock::timedateRefusal_data()
         << false << dbus + QStringLiteral("InvalidArgs") << QStringList{QStringLiteral("不正")};
     QTest::newRow("unknown error")
         << false << QStringLiteral("org.example.Quorvel.Error.Unexpected")
-        << QStringList{QStringLiteral("org.example.Quorvel.Error.Unexpected")};
+        << QStringList{QStringLiteral("拒否しました")};
 }
 
 void tst_Clock::timedateRefusal()
@@ -323,6 +343,7 @@ void tst_Clock::timedateRefusal()
     QVERIFY(!result.Ok);
     for (const QString &fragment : cause)
         QVERIFY2(result.Cause.contains(fragment), qPrintable(result.Cause));
+    QVERIFY2(IsOneJapaneseSentence(result.Cause), qPrintable(result.Cause));
     // The refusal came from the service, not from failing to reach it.
     QCOMPARE(FStandIn.Calls.size(), 1);
 }
@@ -387,6 +408,38 @@ void tst_Clock::timedateUnreachable()
     const TClockResult result = clock->SetSystemTime(kSettableRecord);
     QVERIFY(!result.Ok);
     QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
+    QVERIFY2(IsOneJapaneseSentence(result.Cause), qPrintable(result.Cause));
+}
+
+void tst_Clock::failureLoggedOnceWithTheSystemsWords_data()
+{
+    QTest::addColumn<QString>("errorName"); // empty: the bus is not reached
+    QTest::addColumn<QString>("detail");    // in the log, not in the cause
+
+    const QString noBus = QStringLiteral("/nonexistent/quorvel-no-bus");
+    const QString unexpected = QStringLiteral("org.example.Quorvel.Error.Unexpected");
+    QTest::newRow("service's error name") << unexpected << unexpected;
+    QTest::newRow("bus address") << QString() << noBus;
+}
+
+void tst_Clock::failureLoggedOnceWithTheSystemsWords()
+{
+    QFETCH(QString, errorName);
+    QFETCH(QString, detail);
+
+    FStandIn.ErrorName = errorName;
+    const std::unique_ptr<TTimedateClock> clock =
+        errorName.isEmpty()
+            ? std::make_unique<TTimedateClock>(QStringLiteral("unix:path=") + detail)
+            : std::make_unique<TTimedateClock>(FClient);
+    TClockLogCapture log;
+    const TClockResult result = clock->SetSystemTime(kSettableRecord);
+
+    QVERIFY(!result.Ok);
+    QVERIFY2(!result.Cause.contains(detail), qPrintable(result.Cause));
+    QCOMPARE(TClockLogCapture::Lines().size(), 1);
+    const QString line = TClockLogCapture::Lines().front();
+    QVERIFY2(line.contains(result.Cause) && line.contains(detail), qPrintable(line));
 }
 
 void tst_Clock::timedateGivesUpWhenApplicationQuits()
@@ -404,6 +457,44 @@ void tst_Clock::timedateGivesUpWhenApplicationQuits()
     QVERIFY2(result->Cause.contains(QStringLiteral("待つのをやめました")),
              qPrintable(result->Cause));
     QCOMPARE(FStandIn.Calls.size(), 1);
+}
+
+void tst_Clock::abandon_data()
+{
+    QTest::addColumn<TBackend>("backend");
+    QTest::addColumn<bool>("whileWaiting"); // else before the request
+
+    QTest::newRow("timedate1, password prompt open") << TBackend::Timedate << true;
+    QTest::newRow("created clock, password prompt open") << TBackend::Created << true;
+    QTest::newRow("timedate1, nothing running yet") << TBackend::Timedate << false;
+}
+
+// The window abandons the request when it is being closed.
+void tst_Clock::abandon()
+{
+    QFETCH(TBackend, backend);
+    QFETCH(bool, whileWaiting);
+    if (backend == TBackend::Created && MayHoldClockPrivilege(getpid()))
+        QSKIP(kMayHoldPrivilege);
+
+    const std::unique_ptr<ISystemClock> clock = backend == TBackend::Timedate
+                                                    ? std::make_unique<TTimedateClock>(FClient)
+                                                    : CreateSystemClock();
+    if (whileWaiting) {
+        FStandIn.Silent = true;
+        QTimer::singleShot(kQuitDelay, this, [&] { clock->Abandon(); });
+        const TClockResult result = clock->SetSystemTime(kSettableRecord);
+        QVERIFY(!result.Ok);
+        QVERIFY2(result.Cause.contains(QStringLiteral("待つのをやめました")),
+                 qPrintable(result.Cause));
+        FStandIn.Silent = false;
+    } else {
+        clock->Abandon();
+    }
+
+    // An abandoned request, or an abandon with nothing running, leaves the next one alone.
+    QVERIFY(clock->SetSystemTime(kSettableRecord).Ok);
+    QCOMPARE(FStandIn.Calls.size(), 1 + int(whileWaiting));
 }
 
 void tst_Clock::standInRefusesAsTheRealService_data()
@@ -451,18 +542,11 @@ void tst_Clock::standInRefusesAsTheRealService()
     QCOMPARE(qvariant_cast<QDBusVariant>(value).variant().toBool(), syncOn);
 }
 
-void tst_Clock::privilegeMatchesKernel()
-{
-    QCOMPARE(HasClockPrivilege(), ProcShowsClockPrivilege());
-}
-
 void tst_Clock::unprivilegedProcessUsesTimedate()
 {
-    if (MayHoldClockPrivilege()) {
-        QCOMPARE(CreateSystemClock()->BackendName(), QStringLiteral("clock_settime"));
-        RunInUnprivilegedChild();
-        return;
-    }
+    if (MayHoldClockPrivilege(getpid()))
+        QSKIP(kMayHoldPrivilege);
+    QVERIFY(!HasClockPrivilege());
 
     // DBUS_SYSTEM_BUS_ADDRESS leads to the private bus, so this reaches the stand-in.
     const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
@@ -489,28 +573,15 @@ void tst_Clock::posixClockRefusedWithoutPrivilege_data()
 void tst_Clock::posixClockRefusedWithoutPrivilege()
 {
     // Never reach clock_settime while the process could succeed.
-    if (MayHoldClockPrivilege()) {
-        RunInUnprivilegedChild();
-        return;
-    }
+    if (MayHoldClockPrivilege(getpid()))
+        QSKIP(kMayHoldPrivilege);
 
     QFETCH(bool, aimAtNow);
     QFETCH(TSystemTime, record);
     QFETCH(QString, cause);
-    if (aimAtNow) {
-        using namespace std::chrono;
-        const auto now = floor<seconds>(system_clock::now());
-        const year_month_day date{floor<days>(now)};
-        const hh_mm_ss<seconds> time{now - floor<days>(now)};
-        record = TSystemTime{static_cast<std::uint16_t>(static_cast<int>(date.year())),
-                             static_cast<std::uint16_t>(static_cast<unsigned>(date.month())),
-                             0,
-                             static_cast<std::uint16_t>(static_cast<unsigned>(date.day())),
-                             static_cast<std::uint16_t>(time.hours().count()),
-                             static_cast<std::uint16_t>(time.minutes().count()),
-                             static_cast<std::uint16_t>(time.seconds().count()),
-                             0};
-    }
+    if (aimAtNow)
+        record =
+            RecordOf(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 
     TPosixClock clock;
     QCOMPARE(clock.BackendName(), QStringLiteral("clock_settime"));
@@ -519,42 +590,17 @@ void tst_Clock::posixClockRefusedWithoutPrivilege()
     const qint64 after = RealtimeSeconds();
     QVERIFY(!result.Ok);
     QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
+    QVERIFY2(IsOneJapaneseSentence(result.Cause), qPrintable(result.Cause));
     QVERIFY2(after >= before && after - before < 5,
              qPrintable(QStringLiteral("clock moved from %1 to %2").arg(before).arg(after)));
 }
 
-// Repeats the running test row in a child process that cannot hold CAP_SYS_TIME.
-void tst_Clock::RunInUnprivilegedChild()
+int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsSet(kUnprivilegedChild))
-        QFAIL("the child still holds CAP_SYS_TIME");
-    const QString setpriv = FindTool(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty())
-        QSKIP("process holds CAP_SYS_TIME and setpriv is missing to drop it");
-
-    QString function = QString::fromLatin1(QTest::currentTestFunction());
-    if (const char *tag = QTest::currentDataTag())
-        function += QLatin1Char(':') + QString::fromLatin1(tag);
-
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kUnprivilegedChild), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(setpriv,
-                {QStringLiteral("--bounding-set=-sys_time"), QStringLiteral("--inh-caps=-sys_time"),
-                 QStringLiteral("--"), QCoreApplication::applicationFilePath(), function});
-    const bool finished = child.waitForFinished(static_cast<int>(kChildTimeout.count()));
-    if (!finished)
-        child.kill();
-    const QByteArray output = child.readAll();
-    QVERIFY2(finished, output.constData());
-    if (!output.contains("Start testing"))
-        QSKIP(qPrintable(QStringLiteral("setpriv could not drop CAP_SYS_TIME: ") +
-                         QString::fromLocal8Bit(output)));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             output.constData());
+    RestartWithoutClockPrivilege(argv);
+    QCoreApplication application(argc, argv);
+    tst_Clock test;
+    return QTest::qExec(&test, argc, argv);
 }
 
-QTEST_GUILESS_MAIN(tst_Clock)
 #include "tst_clock.moc"

@@ -98,12 +98,16 @@ void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns()
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
     ticker.start(kTick);
-    // A popup closing meanwhile, as a combo box's list does, is no reason to give up.
+    // Other windows closing meanwhile, a combo box's list or a message box without a
+    // parent, are no reason to give up: only the clock's Abandon() is.
     QWidget owner;
     auto *popup = new QWidget(&owner, Qt::Popup);
-    QTimer::singleShot(kCloseDelay, popup, [popup] {
-        popup->show();
-        popup->close();
+    QWidget messageBox;
+    QTimer::singleShot(kCloseDelay, this, [&] {
+        for (QWidget *window : {popup, &messageBox}) {
+            window->show();
+            window->close();
+        }
     });
     const TClockResult result = clock->SetSystemTime(RecordOf(SettableInstant()));
     ticker.stop();

@@ -1,9 +1,28 @@
 #include "BoundedWait.h"
 
-#include <QCoreApplication>
-#include <QEvent>
+void TWaitCanceller::Begin() noexcept
+{
+    FRunning = true;
+    FAbandoned = false;
+}
 
-TBoundedWait::TBoundedWait(std::chrono::milliseconds bound)
+void TWaitCanceller::End() noexcept
+{
+    FRunning = false;
+    FAbandoned = false;
+}
+
+void TWaitCanceller::Abandon()
+{
+    if (!FRunning)
+        return;
+    FAbandoned = true;
+    if (FCurrent)
+        FCurrent->FLoop.quit();
+}
+
+TBoundedWait::TBoundedWait(std::chrono::milliseconds bound, TWaitCanceller &canceller)
+    : FCanceller(canceller)
 {
     FTimer.setSingleShot(true);
     FTimer.setInterval(bound);
@@ -21,30 +40,19 @@ void TBoundedWait::Finish()
 
 TBoundedWait::TEnd TBoundedWait::Exec()
 {
-    if (!FFinished) {
-        QCoreApplication *application = QCoreApplication::instance();
-        if (application)
-            application->installEventFilter(this);
+    if (!FFinished && !FCanceller.FAbandoned) {
+        // Waits of one request run one after another, never nested.
+        FCanceller.FCurrent = this;
         FTimer.start();
         FLoop.exec();
         FTimer.stop();
-        if (application)
-            application->removeEventFilter(this);
+        FCanceller.FCurrent = nullptr;
     }
     if (FFinished)
         return TEnd::Finished;
     if (FTimedOut)
         return TEnd::TimedOut;
-    // Neither finished nor timed out: the loop was ended from outside.
+    // Neither finished nor timed out: abandoned, or the loop was ended by the application
+    // quitting.
     return TEnd::Abandoned;
-}
-
-bool TBoundedWait::eventFilter(QObject *watched, QEvent *event)
-{
-    // A main window has no parent; popups (a combo box's list) close too, and have one.
-    // The window decides itself whether to close.
-    if (event->type() == QEvent::Close && watched->isWidgetType() && watched->parent() == nullptr) {
-        FLoop.quit();
-    }
-    return false;
 }

@@ -2,7 +2,6 @@
 
 #include "BoundedWait.h"
 #include "ClockCauses.h"
-#include "ClockLog.h"
 
 #include <QDBusConnection>
 #include <QDBusError>
@@ -49,12 +48,13 @@ QByteArray AuthRequest()
     return QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(getuid()).toHex() + "\r\n";
 }
 
-QString ProbeDaemon(const TUnixSocket &target, std::chrono::milliseconds bound)
+TClockResult ProbeDaemon(const TUnixSocket &target, std::chrono::milliseconds bound,
+                         TWaitCanceller &canceller)
 {
     QLocalSocket socket;
     if (target.Abstract)
         socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    TBoundedWait wait(bound);
+    TBoundedWait wait(bound, canceller);
     QByteArray answer;
     QString failure;
     QObject::connect(&socket, &QLocalSocket::connected, &wait,
@@ -72,17 +72,21 @@ QString ProbeDaemon(const TUnixSocket &target, std::chrono::milliseconds bound)
 
     const TBoundedWait::TEnd end = wait.Exec();
     socket.abort();
+    const QString where = QStringLiteral("bus daemon at ") + target.Name;
     switch (end) {
     case TBoundedWait::TEnd::TimedOut:
-        return clockcause::BusSilent(bound);
+        return TClockResult::Failure(clockcause::BusSilent(bound),
+                                     where + QStringLiteral(" silent"));
     case TBoundedWait::TEnd::Abandoned:
-        return clockcause::Abandoned();
+        return TClockResult::Failure(clockcause::Abandoned(), where + QStringLiteral(" abandoned"));
     case TBoundedWait::TEnd::Finished:
         break;
     }
     if (!answer.contains("\r\n"))
-        return clockcause::NoBus(failure.isEmpty() ? target.Name : failure);
-    return {};
+        return TClockResult::Failure(clockcause::NoBus(),
+                                     where + QStringLiteral(": ") +
+                                         (failure.isEmpty() ? QStringLiteral("closed") : failure));
+    return TClockResult::Success();
 }
 
 } // namespace
@@ -93,23 +97,22 @@ QString SystemBusAddress()
     return address.isEmpty() ? kDefaultSystemBus : address;
 }
 
-QString ReachBus(const QString &address, const QString &connectionName,
-                 std::chrono::milliseconds bound)
+TClockResult ReachBus(const QString &address, const QString &connectionName,
+                      std::chrono::milliseconds bound, TWaitCanceller &canceller)
 {
     const std::optional<TUnixSocket> target = UnixSocketOf(address);
     if (!target)
-        return clockcause::NoBus(address);
-    if (QString failure = ProbeDaemon(*target, bound); !failure.isEmpty()) {
-        qCInfo(lcClock).noquote() << "system bus not reached at" << address;
-        return failure;
-    }
+        return TClockResult::Failure(clockcause::NoBus(),
+                                     QStringLiteral("no unix socket in bus address ") + address);
+    if (TClockResult probe = ProbeDaemon(*target, bound, canceller); !probe.Ok)
+        return probe;
     const QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
     if (!bus.isConnected()) {
-        qCInfo(lcClock).noquote() << "bus" << address
-                                  << "refused the connection:" << bus.lastError().name()
-                                  << bus.lastError().message();
+        const QDBusError error = bus.lastError();
         QDBusConnection::disconnectFromBus(connectionName);
-        return clockcause::NoBus(bus.lastError().message());
+        return TClockResult::Failure(clockcause::NoBus(),
+                                     QStringLiteral("bus at %1 refused the connection: %2 %3")
+                                         .arg(address, error.name(), error.message()));
     }
-    return {};
+    return TClockResult::Success();
 }

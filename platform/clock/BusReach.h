@@ -4,14 +4,18 @@
 // D-Bus thread, stuck there, would keep the program from ending; so the daemon first has
 // to answer the opening of the handshake on a plain socket of our own.
 
+#include "SystemClock.h"
+
 #include <QString>
 #include <chrono>
+
+class TWaitCanceller;
 
 // DBUS_SYSTEM_BUS_ADDRESS when set, else the system bus's well-known socket.
 QString SystemBusAddress();
 
-// Opens the connection `connectionName` to the bus at `address`: empty on success, and
-// the caller closes it with QDBusConnection::disconnectFromBus; else why it failed, with
-// nothing left open.
-QString ReachBus(const QString &address, const QString &connectionName,
-                 std::chrono::milliseconds bound);
+// Opens the connection `connectionName` to the bus at `address`: on success the caller
+// closes it with QDBusConnection::disconnectFromBus; on failure nothing is left open.
+// `canceller` may end the wait for the daemon early.
+TClockResult ReachBus(const QString &address, const QString &connectionName,
+                      std::chrono::milliseconds bound, TWaitCanceller &canceller);

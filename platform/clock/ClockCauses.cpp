@@ -24,13 +24,19 @@ QString BeforeBuildDay(std::chrono::year_month_day built)
 
 QString NoPrivilege()
 {
+    return QStringLiteral("時計を変更する権限がありません。");
+}
+
+QString NoCapSysTime()
+{
     return QStringLiteral("時計を変更する権限（CAP_SYS_TIME）がありません。");
 }
 
 QString PasswordDeclined()
 {
-    return QStringLiteral("時計を変更する権限がありません（パスワードの確認が断られたか失敗した、"
-                          "または時刻サービス自身に権限がありません）。");
+    return QStringLiteral(
+        "時計を変更する権限が得られませんでした（パスワードの確認が通らなかったか、"
+        "時刻サービスに権限がありません）。");
 }
 
 QString NoPasswordAgent()
@@ -47,15 +53,13 @@ QString PasswordTimedOut()
 
 QString AutomaticSync()
 {
-    return QStringLiteral("自動時刻同期が有効なため、システムが手動の設定を拒否しました"
-                          "（「timedatectl set-ntp false」またはデスクトップの日付と時刻の設定で"
-                          "無効にできます）。");
+    return QStringLiteral("自動時刻同期が有効なため設定できません（「timedatectl set-ntp false」"
+                          "か日付と時刻の設定で無効にできます）。");
 }
 
-QString NoBus(const QString &detail)
+QString NoBus()
 {
-    return QStringLiteral("時刻サービスに接続できません（システムバスに届きません: %1）。")
-        .arg(detail);
+    return QStringLiteral("時刻サービスに接続できません（システムバスに届きません）。");
 }
 
 QString BusSilent(std::chrono::milliseconds bound)
@@ -86,14 +90,14 @@ QString TimeRejected()
     return QStringLiteral("時刻サービスが設定する時刻を不正として受け付けませんでした。");
 }
 
-QString ServiceRefused(const QString &errorName)
+QString ServiceRefused()
 {
-    return QStringLiteral("時刻サービスが時計の設定を拒否しました（%1）。").arg(errorName);
+    return QStringLiteral("時刻サービスが時計の設定を拒否しました。");
 }
 
-QString SystemRefused(const QString &detail)
+QString SystemRefused()
 {
-    return QStringLiteral("システムが時計の設定を拒否しました（%1）。").arg(detail);
+    return QStringLiteral("システムが時計の設定を拒否しました。");
 }
 
 } // namespace clockcause

@@ -1,5 +1,6 @@
 #pragma once
-// Why setting the clock failed, as one short sentence for the status bar's tooltip.
+// Why setting the clock failed, as one short Japanese sentence for the status bar's
+// tooltip. The system's own words (error names, messages, addresses) go to the log only.
 
 #include <QString>
 #include <chrono>
@@ -10,7 +11,8 @@ QString InvalidRecord(int year, int month, int day, int hour, int minute, int se
 QString BeforeBuildDay(std::chrono::year_month_day built);
 
 // The user's privileges.
-QString NoPrivilege(); // clock_settime without CAP_SYS_TIME
+QString NoPrivilege();  // Windows: SE_SYSTEMTIME_NAME not held
+QString NoCapSysTime(); // clock_settime without CAP_SYS_TIME
 QString PasswordDeclined();
 QString NoPasswordAgent();
 QString PasswordTimedOut();
@@ -18,14 +20,14 @@ QString PasswordTimedOut();
 QString AutomaticSync();
 
 // Reaching the time service.
-QString NoBus(const QString &detail);
+QString NoBus();
 QString BusSilent(std::chrono::milliseconds bound);
 QString BusLost();
 QString NoTimeService();
 QString Abandoned();
 
 QString TimeRejected();
-QString ServiceRefused(const QString &errorName);
-QString SystemRefused(const QString &detail);
+QString ServiceRefused();
+QString SystemRefused();
 
 } // namespace clockcause

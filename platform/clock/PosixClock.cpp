@@ -16,8 +16,10 @@ TClockResult TPosixClock::Apply(TClockInstant utc)
     ts.tv_nsec = static_cast<long>(duration_cast<nanoseconds>(utc - whole).count());
     if (clock_settime(CLOCK_REALTIME, &ts) == 0)
         return TClockResult::Success();
-    if (errno == EPERM)
-        return TClockResult::Failure(clockcause::NoPrivilege());
-    return TClockResult::Failure(
-        clockcause::SystemRefused(QString::fromLocal8Bit(std::strerror(errno))));
+    const int error = errno;
+    const QString detail =
+        QStringLiteral("clock_settime: ") + QString::fromLocal8Bit(std::strerror(error));
+    if (error == EPERM)
+        return TClockResult::Failure(clockcause::NoCapSysTime(), detail);
+    return TClockResult::Failure(clockcause::SystemRefused(), detail);
 }

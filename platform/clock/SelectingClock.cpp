@@ -11,3 +11,9 @@ TClockResult TSelectingClock::Apply(TClockInstant utc)
         return FPosix.Apply(utc);
     return FTimedate.Apply(utc);
 }
+
+void TSelectingClock::Abandon()
+{
+    // clock_settime never waits.
+    FTimedate.Abandon();
+}

@@ -11,6 +11,7 @@ class TSelectingClock final : public ISystemClock
 public:
     // The backend the next request would go to.
     QString BackendName() const override;
+    void Abandon() override;
 
 protected:
     TClockResult Apply(TClockInstant utc) override;

@@ -44,8 +44,13 @@ TClockResult ISystemClock::SetSystemTime(const TSystemTime &utc)
     // Taken first: a backend may wait in an event loop, and nothing of *this is touched after.
     const QString backend = BackendName();
     const TClockResult result = CheckedApply(utc);
-    if (!result.Ok)
-        qCInfo(lcClock).noquote() << backend << "did not set the clock:" << result.Cause;
+    if (!result.Ok) {
+        if (result.Detail.isEmpty())
+            qCInfo(lcClock).noquote() << backend << "did not set the clock:" << result.Cause;
+        else
+            qCInfo(lcClock).noquote()
+                << backend << "did not set the clock:" << result.Cause << "--" << result.Detail;
+    }
     return result;
 }
 

@@ -37,10 +37,14 @@ std::optional<TClockInstant> SystemTimeToInstant(const TSystemTime &utc) noexcep
 struct TClockResult
 {
     bool Ok = false;
-    QString Cause; // empty on success; otherwise one short sentence for the user
+    QString Cause;  // empty on success; otherwise one short Japanese sentence for the user
+    QString Detail; // the system's own words for the log (quorvel.clock), never shown
 
-    static TClockResult Success() { return {true, {}}; }
-    static TClockResult Failure(const QString &cause) { return {false, cause}; }
+    static TClockResult Success() { return {true, {}, {}}; }
+    static TClockResult Failure(const QString &cause, const QString &detail = {})
+    {
+        return {false, cause, detail};
+    }
 };
 
 // The earliest time the clock is ever set to: midnight UTC of the day this program was
@@ -52,11 +56,17 @@ class ISystemClock
 public:
     virtual ~ISystemClock() = default;
 
-    // Sets the system clock to the UTC date and time of the record, to the whole second.
+    // Sets the system clock to the UTC date and time of the record, milliseconds included.
     // A record that is no valid date and time, or that lies before ClockFloor(), is
     // refused here, before the backend or the operating system is asked. A refusal is
-    // never reported as success. A failure's cause also goes to the log (quorvel.clock).
+    // never reported as success. Each failure is logged once (quorvel.clock), with its
+    // cause and detail.
     TClockResult SetSystemTime(const TSystemTime &utc);
+
+    // Asks a request still waiting inside SetSystemTime (for the system bus, for the
+    // user's password) to give up at once, as when its window is closing; that request
+    // then fails. Nothing happens when no request is running or the backend never waits.
+    virtual void Abandon() {}
 
     // "clock_settime", "timedate1" or "SetSystemTime"
     virtual QString BackendName() const = 0;

@@ -3,12 +3,12 @@
 #include "BoundedWait.h"
 #include "BusReach.h"
 #include "ClockCauses.h"
-#include "ClockLog.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -24,7 +24,7 @@ QString CauseOf(const QString &errorName)
     if (errorName == QLatin1String("org.freedesktop.timedate1.AutomaticTimeSyncEnabled"))
         return clockcause::AutomaticSync();
     if (!errorName.startsWith(kDBus))
-        return clockcause::ServiceRefused(errorName);
+        return clockcause::ServiceRefused();
 
     const QString name = errorName.mid(kDBus.size());
     if (name == QLatin1String("AccessDenied") || name == QLatin1String("AuthFailed"))
@@ -41,12 +41,12 @@ QString CauseOf(const QString &errorName)
         return clockcause::BusLost();
     if (name == QLatin1String("InvalidArgs"))
         return clockcause::TimeRejected();
-    return clockcause::ServiceRefused(errorName);
+    return clockcause::ServiceRefused();
 }
 
 // Nothing of the clock object is touched here: its owner may be gone once a wait returns.
 TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
-                         std::chrono::milliseconds replyTimeout)
+                         std::chrono::milliseconds replyTimeout, TWaitCanceller &canceller)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, kSetTime);
     const bool relative = false;
@@ -58,24 +58,52 @@ TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
     if (!pending.isFinished()) {
         // Qt's own time-out answers NoReply at replyTimeout; the wait's bound is a backstop.
         QDBusPendingCallWatcher watcher(pending);
-        TBoundedWait wait(replyTimeout + std::chrono::seconds(1));
+        TBoundedWait wait(replyTimeout + std::chrono::seconds(1), canceller);
         QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait,
                          &TBoundedWait::Finish);
         switch (wait.Exec()) {
         case TBoundedWait::TEnd::Finished:
             break;
         case TBoundedWait::TEnd::TimedOut:
-            return TClockResult::Failure(clockcause::PasswordTimedOut());
+            return TClockResult::Failure(clockcause::PasswordTimedOut(),
+                                         QStringLiteral("SetTime: no reply"));
         case TBoundedWait::TEnd::Abandoned:
-            return TClockResult::Failure(clockcause::Abandoned());
+            return TClockResult::Failure(clockcause::Abandoned(),
+                                         QStringLiteral("SetTime: reply no longer awaited"));
         }
     }
     if (pending.isError()) {
-        qCInfo(lcClock).noquote() << "SetTime refused:" << pending.error().name()
-                                  << pending.error().message();
-        return TClockResult::Failure(CauseOf(pending.error().name()));
+        const QDBusError error = pending.error();
+        return TClockResult::Failure(
+            CauseOf(error.name()),
+            QStringLiteral("SetTime: %1 %2").arg(error.name(), error.message()));
     }
     return TClockResult::Success();
+}
+
+TClockResult SendOn(const QDBusConnection &bus, TClockInstant utc,
+                    std::chrono::milliseconds replyTimeout, TWaitCanceller &canceller)
+{
+    if (!bus.isConnected())
+        return TClockResult::Failure(clockcause::NoBus(), QStringLiteral("bus not connected: ") +
+                                                              bus.lastError().message());
+    return SendSetTime(bus, utc, replyTimeout, canceller);
+}
+
+// A connection of its own per request: nothing is left open between requests, and a bus
+// restarted meanwhile is found again.
+TClockResult SendOnOwnConnection(const QString &configuredAddress, TClockInstant utc,
+                                 std::chrono::milliseconds replyTimeout, TWaitCanceller &canceller)
+{
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("quorvel-clock-%1").arg(++serial);
+    const QString address = configuredAddress.isEmpty() ? SystemBusAddress() : configuredAddress;
+    if (TClockResult reach = ReachBus(address, name, TTimedateClock::kConnectTimeout, canceller);
+        !reach.Ok)
+        return reach;
+    const TClockResult result = SendSetTime(QDBusConnection(name), utc, replyTimeout, canceller);
+    QDBusConnection::disconnectFromBus(name);
+    return result;
 }
 
 } // namespace
@@ -90,23 +118,19 @@ TTimedateClock::TTimedateClock(const QDBusConnection &bus, std::chrono::millisec
 {
 }
 
+void TTimedateClock::Abandon()
+{
+    FCanceller->Abandon();
+}
+
 TClockResult TTimedateClock::Apply(TClockInstant utc)
 {
     const std::chrono::milliseconds replyTimeout = FReplyTimeout;
-    if (FBus) {
-        if (!FBus->isConnected())
-            return TClockResult::Failure(clockcause::NoBus(FBus->lastError().message()));
-        return SendSetTime(*FBus, utc, replyTimeout);
-    }
-
-    // A connection of its own per request: nothing is left open between requests, and a
-    // bus restarted meanwhile is found again.
-    static std::atomic<int> serial{0};
-    const QString name = QStringLiteral("quorvel-clock-%1").arg(++serial);
-    const QString address = FAddress.isEmpty() ? SystemBusAddress() : FAddress;
-    if (const QString failure = ReachBus(address, name, kConnectTimeout); !failure.isEmpty())
-        return TClockResult::Failure(failure);
-    const TClockResult result = SendSetTime(QDBusConnection(name), utc, replyTimeout);
-    QDBusConnection::disconnectFromBus(name);
+    // Held here: the request may outlive the clock.
+    const std::shared_ptr<TWaitCanceller> canceller = FCanceller;
+    canceller->Begin();
+    const TClockResult result = FBus ? SendOn(*FBus, utc, replyTimeout, *canceller)
+                                     : SendOnOwnConnection(FAddress, utc, replyTimeout, *canceller);
+    canceller->End();
     return result;
 }

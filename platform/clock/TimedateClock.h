@@ -3,10 +3,12 @@
 // CAP_SYS_TIME gets polkit's password prompt instead of a refusal. The bus is reached only
 // when the clock is set, and every wait on it is bounded.
 
+#include "BoundedWait.h"
 #include "SystemClock.h"
 
 #include <QDBusConnection>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class TTimedateClock final : public ISystemClock
@@ -27,6 +29,8 @@ public:
                             std::chrono::milliseconds replyTimeout = kReplyTimeout);
 
     QString BackendName() const override { return QStringLiteral("timedate1"); }
+    // Ends the running request's wait for the bus or the password prompt at once.
+    void Abandon() override;
 
 protected:
     // Waits in nested event loops, so windows keep painting and other events (including
@@ -40,4 +44,5 @@ private:
     QString FAddress; // empty: the system bus
     std::optional<QDBusConnection> FBus;
     std::chrono::milliseconds FReplyTimeout = kReplyTimeout;
+    std::shared_ptr<TWaitCanceller> FCanceller = std::make_shared<TWaitCanceller>();
 };

@@ -1,5 +1,7 @@
 #include "WindowsClock.h"
 
+#include "ClockCauses.h"
+
 #include <windows.h>
 
 TClockResult TWindowsClock::Apply(TClockInstant utc)
@@ -19,8 +21,9 @@ TClockResult TWindowsClock::Apply(TClockInstant utc)
     st.wMilliseconds = static_cast<WORD>(time.subseconds().count());
     if (::SetSystemTime(&st) != FALSE)
         return TClockResult::Success();
-    if (GetLastError() == ERROR_PRIVILEGE_NOT_HELD)
-        return TClockResult::Failure(QStringLiteral("時計を変更する権限がありません。"));
-    return TClockResult::Failure(
-        QStringLiteral("システムが時計の設定を拒否しました（エラー %1）。").arg(GetLastError()));
+    const DWORD error = GetLastError();
+    const QString detail = QStringLiteral("SetSystemTime: error %1").arg(error);
+    if (error == ERROR_PRIVILEGE_NOT_HELD)
+        return TClockResult::Failure(clockcause::NoPrivilege(), detail);
+    return TClockResult::Failure(clockcause::SystemRefused(), detail);
 }

@@ -48,9 +48,7 @@ QString TRealTimedated::Start(const QString &address, const QDBusConnection &bus
     FProcess.setProcessEnvironment(environment);
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
     FProcess.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    FProcess.start(setpriv,
-                   {QStringLiteral("--bounding-set=-sys_time"),
-                    QStringLiteral("--inh-caps=-sys_time"), QStringLiteral("--"), program});
+    FProcess.start(setpriv, WithoutClockPrivilegeOptions() << program);
     if (!FProcess.waitForStarted(static_cast<int>(kStartTimeout.count())))
         return QStringLiteral("timedated did not start: ") + FProcess.errorString();
 
@@ -75,7 +73,8 @@ QString TRealTimedated::Start(const QString &address, const QDBusConnection &bus
             .arg(pid)
             .arg(exe);
     }
-    if (MayHoldClockPrivilege(static_cast<pid_t>(pid))) {
+    // It runs as root in CI, so its bounding set must lack the right too.
+    if (!ClockPrivilegeGoneForGood(static_cast<pid_t>(pid))) {
         Stop();
         return QStringLiteral("timedated (pid %1) may hold CAP_SYS_TIME; nothing is sent to it")
             .arg(pid);
