@@ -191,7 +191,7 @@ void tst_Appearance::textContrast()
     else if (auto *bar = qobject_cast<TStatusBar *>(widget))
         area = bar->findChild<QLabel *>()->geometry().adjusted(kInset, kInset, -2 * kInset - 20,
                                                                -kInset); // leaves out the grip
-    else if (auto *combo = qobject_cast<QComboBox *>(widget))
+    else if (qobject_cast<QComboBox *>(widget))
         area.setRight(area.left() + area.width() / 2); // the text, not the arrow
     area.moveTopLeft(widget->mapTo(form.get(), area.topLeft()));
 
