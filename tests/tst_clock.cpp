@@ -224,34 +224,21 @@ void tst_Clock::invalidRecordIsNeverSent_data()
     QTest::addColumn<QString>("cause");
 
     // Each record is refused before any backend is asked, whichever backend it is.
-
-    QTest::newRow("month 0") << TSystemTime{2024, 0, 0, 10, 12, 0, 0, 0}
-                             << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("month 13") << TSystemTime{2024, 13, 0, 10, 12, 0, 0, 0}
-                              << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("day 0") << TSystemTime{2024, 5, 0, 0, 12, 0, 0, 0}
-                           << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("Feb 30") << TSystemTime{2024, 2, 0, 30, 12, 0, 0, 0}
-                            << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("Feb 29 in 1900")
-        << TSystemTime{1900, 2, 0, 29, 12, 0, 0, 0} << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("Feb 29 in 2023")
-        << TSystemTime{2023, 2, 0, 29, 12, 0, 0, 0} << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("Apr 31") << TSystemTime{2024, 4, 0, 31, 12, 0, 0, 0}
-                            << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("hour 24") << TSystemTime{2024, 5, 0, 10, 24, 0, 0, 0}
-                             << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("minute 60") << TSystemTime{2024, 5, 0, 10, 12, 60, 0, 0}
-                               << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("leap second") << TSystemTime{2016, 12, 6, 31, 23, 59, 60, 0}
-                                 << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("millisecond 1000") << TSystemTime{2024, 5, 0, 10, 12, 0, 0, 1000}
-                                      << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("year before 1601") << TSystemTime{1600, 12, 0, 31, 23, 59, 59, 0}
-                                      << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("year after 30827")
-        << TSystemTime{30828, 1, 0, 1, 0, 0, 0, 0} << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("all zero") << TSystemTime{} << QStringLiteral("正しい日時ではありません");
+    const QString invalid = QStringLiteral("正しい日時ではありません");
+    QTest::newRow("month 0") << TSystemTime{2024, 0, 0, 10, 12, 0, 0, 0} << invalid;
+    QTest::newRow("month 13") << TSystemTime{2024, 13, 0, 10, 12, 0, 0, 0} << invalid;
+    QTest::newRow("day 0") << TSystemTime{2024, 5, 0, 0, 12, 0, 0, 0} << invalid;
+    QTest::newRow("Feb 30") << TSystemTime{2024, 2, 0, 30, 12, 0, 0, 0} << invalid;
+    QTest::newRow("Feb 29 in 1900") << TSystemTime{1900, 2, 0, 29, 12, 0, 0, 0} << invalid;
+    QTest::newRow("Feb 29 in 2023") << TSystemTime{2023, 2, 0, 29, 12, 0, 0, 0} << invalid;
+    QTest::newRow("Apr 31") << TSystemTime{2024, 4, 0, 31, 12, 0, 0, 0} << invalid;
+    QTest::newRow("hour 24") << TSystemTime{2024, 5, 0, 10, 24, 0, 0, 0} << invalid;
+    QTest::newRow("minute 60") << TSystemTime{2024, 5, 0, 10, 12, 60, 0, 0} << invalid;
+    QTest::newRow("leap second") << TSystemTime{2016, 12, 6, 31, 23, 59, 60, 0} << invalid;
+    QTest::newRow("millisecond 1000") << TSystemTime{2024, 5, 0, 10, 12, 0, 0, 1000} << invalid;
+    QTest::newRow("year before 1601") << TSystemTime{1600, 12, 0, 31, 23, 59, 59, 0} << invalid;
+    QTest::newRow("year after 30827") << TSystemTime{30828, 1, 0, 1, 0, 0, 0, 0} << invalid;
+    QTest::newRow("all zero") << TSystemTime{} << invalid;
     QTest::newRow("valid, but before the build day") << kKnownRecord << QStringLiteral("作成日");
 }
 
