@@ -75,6 +75,15 @@ TOutcome Query(TNMTime &client)
 }
 
 // A %1 in the host text stands for port.
+// ASCII digits as a Japanese input method types them by default.
+QString FullWidth(const QString &digits)
+{
+    QString wide;
+    for (const QChar c : digits)
+        wide += QChar(c.unicode() - u'0' + u'０');
+    return wide;
+}
+
 void Aim(TNMTime &client, const QString &host, quint16 port, int timeOut)
 {
     client.Host = host.contains(u"%1") ? host.arg(port) : host;
@@ -308,6 +317,13 @@ void tst_NMTime::hostForms_data()
                                                << "127.0.0.10" << true;
     QTest::newRow("full-width digits and dots, decimal too")
         << QStringLiteral("１２７．０．０．０１０:%1") << "127.0.0.10" << true;
+    // As a Japanese input method types them; %2 is the port in full-width digits.
+    QTest::newRow("full-width address, colon and port")
+        << QStringLiteral("１２７．０．０．１：%2") << v4 << true;
+    QTest::newRow("full-width port") << "127.0.0.1:%2" << v4 << true;
+    QTest::newRow("full-width name and port")
+        << QStringLiteral("ｌｏｃａｌｈｏｓｔ：%2") << v4 << true;
+    QTest::newRow("full-width [IPv6]:port") << QStringLiteral("［：：１］：%2") << v6 << true;
     QTest::newRow("name") << "localhost" << v4 << false;
     QTest::newRow("name:port") << "localhost:%1" << v4 << true;
     QTest::newRow("bare IPv6 literal has no port") << "::1" << v6 << false;
@@ -326,8 +342,10 @@ void tst_NMTime::hostForms()
     peer.SetScript({.value = kAnswer});
     TNMTime client;
     const quint16 port = peer.Port();
-    Aim(client, host.contains(u"%1") ? host.arg(port) : host,
-        portInHost ? TScriptedTimeServer::UnusedPort() : port, kPatientTimeOutMs);
+    QString typed = host;
+    typed.replace(QStringLiteral("%1"), QString::number(port))
+        .replace(QStringLiteral("%2"), FullWidth(QString::number(port)));
+    Aim(client, typed, portInHost ? TScriptedTimeServer::UnusedPort() : port, kPatientTimeOutMs);
 
     const TOutcome outcome = Query(client);
     QVERIFY2(outcome.value == kAnswer, outcome.Describe());
@@ -378,6 +396,10 @@ void tst_NMTime::badHostNeverConnects_data()
     QTest::newRow("name that cannot be looked up") << "no such host.invalid" << unresolvable;
     QTest::newRow("name that cannot be looked up, with port")
         << "no such host.invalid:%1" << unresolvable;
+    QTest::newRow("never-existing domain in full-width letters")
+        << QStringLiteral("foo.ｉｎｖａｌｉｄ") << unresolvable;
+    QTest::newRow("never-existing domain after an ideographic full stop")
+        << QStringLiteral("foo。invalid") << unresolvable;
     QTest::newRow("name with a space") << "time server.example" << QStringLiteral("ホスト名");
     QTest::newRow("unspecified IPv4") << "0.0.0.0" << unspecified;
     QTest::newRow("unspecified IPv4 with port") << "0.0.0.0:%1" << unspecified;

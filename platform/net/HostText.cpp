@@ -15,6 +15,7 @@ constexpr qsizetype kMaxOctetDigits = 3;
 constexpr int kMaxOctet = 255;
 constexpr qsizetype kMaxPortDigits = 5;
 constexpr int kMaxPort = 65535;
+constexpr char16_t kIdeographicFullStop = u'\u3002'; // NFKC maps the half-width one to it
 
 [[noreturn]] void Refuse(const QString &cause)
 {
@@ -81,12 +82,23 @@ quint16 ParsePort(const QString &host, QStringView text)
     return static_cast<quint16>(port);
 }
 
+// What a Japanese input method types: full-width letters, digits, colon, dot and
+// brackets, and the ideographic full stop, which IDNA reads as a dot too. Every rule
+// below judges the text as the resolver would see it.
+QString Normalised(const QString &typed)
+{
+    QString text = typed.normalized(QString::NormalizationForm_KC);
+    text.replace(QChar(kIdeographicFullStop), u'.');
+    return text;
+}
+
 } // namespace
 
-THostTarget ParseHost(const QString &host, quint16 defaultPort)
+THostTarget ParseHost(const QString &typed, quint16 defaultPort)
 {
-    if (host.isEmpty())
+    if (typed.isEmpty())
         Refuse(sockcause::NoServer());
+    const QString host = Normalised(typed);
 
     THostTarget target;
     target.Port = defaultPort;
@@ -94,12 +106,12 @@ THostTarget ParseHost(const QString &host, quint16 defaultPort)
         const qsizetype close = host.indexOf(u']');
         const QStringView rest = close < 0 ? QStringView() : QStringView(host).mid(close + 1);
         if (close < 0 || (!rest.isEmpty() && !rest.startsWith(u':')))
-            Refuse(sockcause::BadBrackets(host));
+            Refuse(sockcause::BadBrackets(typed));
         if (!target.Address.setAddress(host.mid(1, close - 1)) ||
             target.Address.protocol() != QAbstractSocket::IPv6Protocol)
-            Refuse(sockcause::NotIPv6InBrackets(host));
+            Refuse(sockcause::NotIPv6InBrackets(typed));
         if (!rest.isEmpty())
-            target.Port = ParsePort(host, rest.mid(1));
+            target.Port = ParsePort(typed, rest.mid(1));
     } else if (host.count(u':') > 1) {
         // A bare IPv6 literal carries no port; if it does not parse, the lookup fails it.
         QHostAddress address;
@@ -111,23 +123,22 @@ THostTarget ParseHost(const QString &host, quint16 defaultPort)
         QString name = host;
         const qsizetype colon = host.indexOf(u':');
         if (colon >= 0) {
-            target.Port = ParsePort(host, QStringView(host).mid(colon + 1));
+            target.Port = ParsePort(typed, QStringView(host).mid(colon + 1));
             name = host.left(colon);
             if (name.isEmpty())
-                Refuse(sockcause::NoNameBeforePort(host));
+                Refuse(sockcause::NoNameBeforePort(typed));
         }
-        // As the resolver will see it: full-width digits and dots become ASCII.
         const bool ascii =
             std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
         const QString ace = ascii ? name : QUrl::toAce(name);
         if (IsDottedQuad(ace))
             target.Address = DottedQuadAddress(ace);
         else if (IsOtherNumericForm(ace))
-            Refuse(sockcause::NotDottedQuad(host));
+            Refuse(sockcause::NotDottedQuad(typed));
         else
             target.Name = name;
     }
     if (target.Name.isEmpty() && IsUnspecified(target.Address))
-        Refuse(sockcause::Unspecified(host));
+        Refuse(sockcause::Unspecified(typed));
     return target;
 }
