@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 // In the description column: the text the panel shows, which must be a time.
@@ -31,6 +32,8 @@ private slots:
     void names();
     void everyVisibleControlHasAName();
     void statusBarCarriesMessageAndCause();
+    void causeQuotingTheFieldShowsAsTyped_data();
+    void causeQuotingTheFieldShowsAsTyped();
 
 private:
     std::unique_ptr<TScriptedTimeServer> FServer;
@@ -155,6 +158,35 @@ void tst_Accessibility::statusBarCarriesMessageAndCause()
         messageAsChild |=
             bar->child(i)->text(QAccessible::Name) == QString::fromUtf8(texts::kReadFailed);
     QVERIFY(messageAsChild);
+}
+
+void tst_Accessibility::causeQuotingTheFieldShowsAsTyped_data()
+{
+    // Names under .invalid fail at once, and their cause quotes the field.
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("heading markup") << "<h1>big</h1>.invalid";
+    QTest::newRow("image from a local file")
+        << "<img src=\"/usr/share/icons/hicolor/48x48/apps/x.png\">.invalid";
+    QTest::newRow("character reference") << "a&lt;b.invalid";
+}
+
+void tst_Accessibility::causeQuotingTheFieldShowsAsTyped()
+{
+    QFETCH(QString, typed);
+    FForm->cmbHostName->setEditText(typed);
+    FForm->btnReConnect->click();
+
+    const QString cause = FForm->sbStatus->Cause();
+    QVERIFY2(cause.contains(typed), qPrintable(cause));
+    QCOMPARE(FForm->sbStatus->accessibleDescription(), cause);
+    // What the tooltip shows: rich text when it looks like markup, as QToolTip decides.
+    const QString tip = FForm->sbStatus->toolTip();
+    QTextDocument shown;
+    if (Qt::mightBeRichText(tip))
+        shown.setHtml(tip);
+    else
+        shown.setPlainText(tip);
+    QCOMPARE(shown.toPlainText().simplified(), cause.simplified());
 }
 
 QTEST_MAIN(tst_Accessibility)

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QSizeGrip>
+#include <QTextDocument>
 
 namespace {
 constexpr int kPartTopGap = 2; // pixels between the bar's top edge and its sunken part
@@ -42,12 +43,15 @@ void TStatusBar::SetSimpleText(const QString &text)
 
 QString TStatusBar::Cause() const
 {
-    return toolTip();
+    return FCause;
 }
 
 void TStatusBar::SetCause(const QString &cause)
 {
-    setToolTip(cause);
+    FCause = cause;
+    // A cause may quote the server field: typed markup must show as typed, never as
+    // formatting or an image loaded from a file.
+    setToolTip(cause.isEmpty() ? QString() : Qt::convertFromPlainText(cause, Qt::WhiteSpaceNormal));
     setAccessibleDescription(cause);
 }
 

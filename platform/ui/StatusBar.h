@@ -18,7 +18,7 @@ public:
     void SetSimpleText(const QString &text);
 
     // Why the shown outcome came about, beside the text: the bar's tooltip and its
-    // accessible description. Empty for none.
+    // accessible description, both as plain text. Empty for none.
     QString Cause() const;
     void SetCause(const QString &cause);
 
@@ -32,6 +32,7 @@ protected:
 private:
     void FollowParent();
 
+    QString FCause;
     QLabel *FPart = nullptr;
     QSizeGrip *FGrip = nullptr;
 };
