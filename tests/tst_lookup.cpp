@@ -1,13 +1,18 @@
 // The program ends at once when asked, even while a name lookup never answers: the
 // test re-runs itself as a child whose resolver hangs, lets it quit, and times its exit.
+// A resolver's failure reaches the log from the GUI thread only, never from the lookup's
+// own thread, which may still run after main() has returned.
 
 #include "NMTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QMutex>
 #include <QProcess>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
-#include <QtTest>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -30,7 +35,7 @@ int RunChild(int argc, char **argv)
     TNMTime client;
     client.Host = QStringLiteral("hangs.quorvel.test");
     client.TimeOut = qEnvironmentVariableIntValue(kChildTimeOutVariable);
-    client.Resolver = [](const QString &) -> QList<QHostAddress> {
+    client.Resolver = [](const QString &) -> TLookupAnswer {
         for (;;)
             std::this_thread::sleep_for(1h);
     };
@@ -61,7 +66,53 @@ class tst_Lookup : public QObject
 private slots:
     void programEndsWhileALookupHangs_data();
     void programEndsWhileALookupHangs();
+    void failureIsLoggedOnTheGuiThread();
 };
+
+namespace {
+
+struct TLogLine
+{
+    QString Text;
+    QThread *Thread = nullptr;
+};
+
+QMutex gLogMutex;
+QList<TLogLine> gLogLines;
+
+void RecordMessage(QtMsgType, const QMessageLogContext &context, const QString &text)
+{
+    if (QLatin1StringView(context.category) != QLatin1StringView("quorvel.net"))
+        return;
+    const QMutexLocker lock(&gLogMutex);
+    gLogLines.append({text, QThread::currentThread()});
+}
+
+} // namespace
+
+void tst_Lookup::failureIsLoggedOnTheGuiThread()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.net.info=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(RecordMessage);
+    const auto restore = qScopeGuard([previous] {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+    });
+    TNMTime client;
+    client.Host = QStringLiteral("nowhere.quorvel.test");
+    client.TimeOut = 5000;
+    client.Resolver = [](const QString &) {
+        return TLookupAnswer({}, QStringLiteral("the resolver's own words"));
+    };
+    QVERIFY_THROWS_EXCEPTION(ESockError, client.TimeInt());
+
+    const QMutexLocker lock(&gLogMutex);
+    const auto line = std::find_if(gLogLines.cbegin(), gLogLines.cend(), [](const TLogLine &l) {
+        return l.Text.contains(u"the resolver's own words");
+    });
+    QVERIFY2(line != gLogLines.cend(), "the resolver's failure was not logged");
+    QCOMPARE(line->Thread, QCoreApplication::instance()->thread());
+}
 
 void tst_Lookup::programEndsWhileALookupHangs_data()
 {

@@ -23,7 +23,7 @@ struct TLookup::TShared
     TDone Done;
 };
 
-QList<QHostAddress> SystemResolve(const QString &aceName)
+TLookupAnswer SystemResolve(const QString &aceName)
 {
 #ifdef Q_OS_WIN
     // The lookup may come before any socket, which is what starts Winsock otherwise.
@@ -32,7 +32,7 @@ QList<QHostAddress> SystemResolve(const QString &aceName)
         return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
     }();
     if (!started)
-        return {};
+        return {{}, QStringLiteral("Winsock did not start")};
 #endif
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -44,11 +44,10 @@ QList<QHostAddress> SystemResolve(const QString &aceName)
         failure != 0) {
         // The resolver's own words are for the log; the user is told in Japanese.
 #ifdef Q_OS_WIN
-        qCInfo(lcNet).noquote() << "lookup of" << aceName << "failed: error" << failure;
+        return {{}, QStringLiteral("error %1").arg(failure)};
 #else
-        qCInfo(lcNet).noquote() << "lookup of" << aceName << "failed:" << ::gai_strerror(failure);
+        return {{}, QString::fromLocal8Bit(::gai_strerror(failure))};
 #endif
-        return {};
     }
     QList<QHostAddress> addresses;
     for (const addrinfo *entry = found; entry; entry = entry->ai_next) {
@@ -66,22 +65,25 @@ TLookup::TLookup(const TResolver &resolver, const QString &name, QObject *receiv
     FShared->Receiver = receiver;
     FShared->Done = std::move(done);
     std::thread([shared = FShared, resolver, name] {
-        const QList<QHostAddress> addresses = resolver(name);
+        const TLookupAnswer answer = resolver(name);
         const std::lock_guard lock(shared->Mutex);
         if (!shared->Receiver)
             return;
         // Posted while the receiver is known to live; Qt drops it if the receiver dies.
         QMetaObject::invokeMethod(
             shared->Receiver,
-            [shared, addresses] {
+            [shared, answer, name] {
                 TDone done;
                 {
                     const std::lock_guard lock(shared->Mutex);
                     if (shared->Receiver)
                         done = shared->Done;
                 }
-                if (done)
-                    done(addresses);
+                if (!done)
+                    return;
+                if (!answer.Failure.isEmpty())
+                    qCInfo(lcNet).noquote() << "lookup of" << name << "failed:" << answer.Failure;
+                done(answer.Addresses);
             },
             Qt::QueuedConnection);
     }).detach();

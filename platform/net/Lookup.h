@@ -8,22 +8,37 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QObject;
 
-// Blocks until the name is looked up; runs on a thread of its own, so it must be
-// thread-safe. An empty list: the name has no address.
-using TResolver = std::function<QList<QHostAddress>(const QString &name)>;
+// What a resolver found: the addresses, or none and the resolver's own words why.
+struct TLookupAnswer
+{
+    TLookupAnswer(QList<QHostAddress> addresses = {}, QString failure = {})
+        : Addresses(std::move(addresses)), Failure(std::move(failure))
+    {
+    }
+
+    QList<QHostAddress> Addresses;
+    QString Failure; // for the log only; empty when the resolver gave no reason
+};
+
+// Blocks until the name is looked up; runs on a thread of its own that may outlive the
+// program's main(), so it must be thread-safe, must not log, and must not capture its
+// owner or anything else that dies before it returns.
+using TResolver = std::function<TLookupAnswer(const QString &name)>;
 
 // The system's resolver (getaddrinfo), addresses in its order.
-QList<QHostAddress> SystemResolve(const QString &aceName);
+TLookupAnswer SystemResolve(const QString &aceName);
 
 class TLookup
 {
 public:
     using TDone = std::function<void(const QList<QHostAddress> &addresses)>;
 
-    // done runs on receiver's thread; the receiver must outlive this object.
+    // done runs on receiver's thread, which also logs the resolver's failure; the
+    // receiver must outlive this object.
     TLookup(const TResolver &resolver, const QString &name, QObject *receiver, TDone done);
     // Abandons: an answer arriving later is dropped.
     ~TLookup();
