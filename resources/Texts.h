@@ -25,6 +25,9 @@ inline constexpr char kSetOk[] = "システム時間設定が正常に終了し�
 inline constexpr char kSetFailed[] = "システム時間設定が異常に終了しました。";
 
 // Causes the window itself names; the time client and the clock name their own.
+// kUnknownCause also stands in the error box for an error that carries no message.
 inline constexpr char kUnknownCause[] = "原因の分からないエラーが起きました。";
+inline constexpr char kMissingControl[] =
+    "ウィンドウの設計に部品「%1」がありません。"; // %1: its name
 inline constexpr char kNoClock[] = "このシステムでは時計を設定できません。";
 } // namespace texts

@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "Guarded.h"
 #include "MessageBoxAnswerer.h"
+#include "Texts.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -39,6 +40,8 @@ private slots:
     void raisingHandlerShowsTheBoxAndTheProgramGoesOn();
     void failingFormCreationShowsNoWindow();
     void runShowsTheFormAndReturnsZero();
+    void errorWithoutMessageIsNamedInJapanese_data();
+    void errorWithoutMessageIsNamedInJapanese();
 };
 
 void tst_Errors::initTestCase()
@@ -151,6 +154,29 @@ void tst_Errors::runShowsTheFormAndReturnsZero()
     const int result = RunApplication(application, [] { return std::make_unique<QWidget>(); });
     QCOMPARE(result, 0);
     QVERIFY(shownWhileRunning);
+}
+
+void tst_Errors::errorWithoutMessageIsNamedInJapanese_data()
+{
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("raised by a handler") << false;
+    QTest::newRow("raised while the form is created") << true;
+}
+
+void tst_Errors::errorWithoutMessageIsNamedInJapanese()
+{
+    QFETCH(bool, atStart);
+    TMessageBoxAnswerer answerer;
+    if (atStart) {
+        TApplication application;
+        RunApplication(application, []() -> std::unique_ptr<QWidget> { throw 42; });
+    } else {
+        QPushButton button;
+        QObject::connect(&button, &QPushButton::clicked, [] { GuardedCall([] { throw 42; }); });
+        button.click();
+    }
+    QCOMPARE(answerer.Shown().size(), 1);
+    QCOMPARE(answerer.Shown().first().text, ErrorBoxText(QString::fromUtf8(texts::kUnknownCause)));
 }
 
 QTEST_MAIN(tst_Errors)

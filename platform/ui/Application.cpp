@@ -1,8 +1,7 @@
 #include "Application.h"
 
 #include "AppTitle.h"
-#include "ErrorBox.h"
-#include "Fonts.h"
+#include "Guarded.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -20,7 +19,6 @@ TApplication::~TApplication() = default;
 void TApplication::Initialize()
 {
     QGuiApplication::setApplicationDisplayName(Title());
-    InstallDesignFonts();
     // Qt's own texts (the server field's context menu, the error box's button) in the
     // window's language, whatever the user's: English menus in a Japanese window would
     // be the odd ones out. Without the translation installed they stay English.
@@ -74,14 +72,10 @@ QString TApplication::Title() const
 int RunApplication(TApplication &application,
                    const std::function<std::unique_ptr<QWidget>()> &factory) noexcept
 {
-    try {
+    GuardedCall([&] {
         application.Initialize();
         application.CreateForm(factory);
         application.Run();
-    } catch (const std::exception &error) {
-        ShowException(error);
-    } catch (...) {
-        ShowException(std::runtime_error("Unknown error"));
-    }
+    });
     return 0;
 }

@@ -4,12 +4,14 @@
 // program goes on.
 
 #include "ErrorBox.h"
+#include "Texts.h"
 
 #include <QObject>
 #include <exception>
 #include <stdexcept>
 #include <utility>
 
+// The one last stop for errors: the handlers' and the whole start's.
 template <typename Fn> void GuardedCall(Fn &&handler) noexcept
 {
     try {
@@ -17,7 +19,7 @@ template <typename Fn> void GuardedCall(Fn &&handler) noexcept
     } catch (const std::exception &error) {
         ShowException(error);
     } catch (...) {
-        ShowException(std::runtime_error("Unknown error"));
+        ShowException(std::runtime_error(texts::kUnknownCause));
     }
 }
 
