@@ -43,7 +43,6 @@ double DesignScale(int logicalDpi) noexcept
 
 TDesignLoader::TDesignLoader(QWidget *form) : FForm(form), FScale(DesignScale(form->logicalDpiY()))
 {
-    InstallDesignFonts();
     InstallAccessibleInterfaces();
 }
 
@@ -54,6 +53,14 @@ int TDesignLoader::Scaled(int designPixels) const noexcept
 
 void TDesignLoader::Load(const TFormDesign &design)
 {
+    LoadWindow(design);
+    CreateControls(design);
+    SetTabChain(design);
+    ApplyStyle();
+}
+
+void TDesignLoader::LoadWindow(const TFormDesign &design)
+{
     FForm->setWindowTitle(QString::fromUtf8(design.caption));
     const QColor window = Resolve(design.background);
     FForm->setPalette(DesignPalette(window.isValid() ? window : QColor(kClassicButtonFace)));
@@ -61,38 +68,50 @@ void TDesignLoader::Load(const TFormDesign &design)
     ApplyBackground(FForm, design.background);
     FForm->resize(Scaled(design.clientWidth), Scaled(design.clientHeight));
     FForm->move(Scaled(design.left), Scaled(design.top));
+}
 
+void TDesignLoader::CreateControls(const TFormDesign &design)
+{
     for (const TDesignRow &row : design.rows) {
         QWidget *parent = row.parent ? FindControl<QWidget>(FForm, row.parent) : FForm;
         CreateControl(row, parent);
     }
+}
 
-    // The Tab chain runs container by container in design order, as in a classic form:
-    // a container's own controls follow in its place.
+// The Tab chain runs container by container in design order, as in a classic form:
+// a container's own controls follow in its place.
+void TDesignLoader::SetTabChain(const TFormDesign &design)
+{
     std::vector<QWidget *> chain;
-    const auto appendChain = [&](auto &&self, const char *container) -> void {
-        std::vector<const TDesignRow *> rows;
-        for (const TDesignRow &row : design.rows) {
-            const bool inContainer =
-                container ? row.parent && qstrcmp(row.parent, container) == 0 : !row.parent;
-            if (inContainer && row.tabOrder >= 0)
-                rows.push_back(&row);
-        }
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const auto *a, const auto *b) { return a->tabOrder < b->tabOrder; });
-        for (const TDesignRow *row : rows) {
-            auto *control = FindControl<QWidget>(FForm, row->name);
-            if (control->focusPolicy() != Qt::NoFocus)
-                chain.push_back(control);
-            self(self, row->name);
-        }
-    };
-    appendChain(appendChain, nullptr);
+    AppendTabChain(design, nullptr, chain);
     for (std::size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
 
-    // A style set on a widget is not passed on to its children: each gets it, the
-    // controls' own parts (the server field's editor, the status bar's part) included.
+void TDesignLoader::AppendTabChain(const TFormDesign &design, const char *container,
+                                   std::vector<QWidget *> &chain) const
+{
+    std::vector<const TDesignRow *> rows;
+    for (const TDesignRow &row : design.rows) {
+        const bool inContainer =
+            container ? row.parent && qstrcmp(row.parent, container) == 0 : !row.parent;
+        if (inContainer && row.tabOrder >= 0)
+            rows.push_back(&row);
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto *a, const auto *b) { return a->tabOrder < b->tabOrder; });
+    for (const TDesignRow *row : rows) {
+        auto *control = FindControl<QWidget>(FForm, row->name);
+        if (control->focusPolicy() != Qt::NoFocus)
+            chain.push_back(control);
+        AppendTabChain(design, row->name, chain);
+    }
+}
+
+// A style set on a widget is not passed on to its children: each gets it, the
+// controls' own parts (the server field's editor, the status bar's part) included.
+void TDesignLoader::ApplyStyle()
+{
     QStyle *style = DesignStyle();
     FForm->setStyle(style);
     for (QWidget *child : FForm->findChildren<QWidget *>())

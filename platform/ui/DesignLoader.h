@@ -3,8 +3,10 @@
 
 #include "Design.h"
 #include "Exception.h"
+#include "Texts.h"
 
 #include <QWidget>
+#include <vector>
 
 // The factor every position and size is scaled by: the design font's text height at
 // `logicalDpi` over its 12 pixels at 96 dpi (1.0 there, whatever face stands in).
@@ -22,6 +24,14 @@ public:
     int Scaled(int designPixels) const noexcept;
 
 private:
+    void LoadWindow(const TFormDesign &design);
+    void CreateControls(const TFormDesign &design);
+    void SetTabChain(const TFormDesign &design);
+    // Appends the focusable controls of `container` (the form itself when null) in tab
+    // order, each followed by its own controls.
+    void AppendTabChain(const TFormDesign &design, const char *container,
+                        std::vector<QWidget *> &chain) const;
+    void ApplyStyle();
     QWidget *CreateControl(const TDesignRow &row, QWidget *parent) const;
     void ApplyFont(QWidget *control, const TDesignFont &font) const;
     static void ApplyBackground(QWidget *control, const TDesignColor &color);
@@ -36,6 +46,6 @@ template <typename T> T *FindControl(QWidget *form, const char *name)
 {
     T *control = form->findChild<T *>(QString::fromLatin1(name));
     if (!control)
-        throw Exception(QStringLiteral("Control %1 not found").arg(QString::fromLatin1(name)));
+        throw Exception(QString::fromUtf8(texts::kMissingControl).arg(QString::fromLatin1(name)));
     return control;
 }

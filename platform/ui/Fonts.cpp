@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QStringList>
 
+namespace {
+
 void InstallDesignFonts()
 {
     static const bool installed = [] {
@@ -21,7 +23,6 @@ void InstallDesignFonts()
     Q_UNUSED(installed);
 }
 
-namespace {
 // The first installed stand-in of a design face. Naming it directly spares the font
 // matcher a search for a face that is not there, a good part of the start-up time.
 QString InstalledFamily(const char *designFamily)

@@ -7,8 +7,6 @@
 inline constexpr char kProportionalGothic[] = "ＭＳ Ｐゴシック";
 inline constexpr char kFixedGothic[] = "ＭＳ ゴシック";
 
-// Idempotent; the design loader calls it too, so forms made in tests get the same faces.
-void InstallDesignFonts();
-
-// family: one of the two names above; pixelSize in device-independent pixels.
+// family: one of the two names above; pixelSize in device-independent pixels. The first
+// call maps the design faces onto the installed stand-ins, for the whole program.
 QFont DesignFont(const char *family, int pixelSize, bool bold = false);
