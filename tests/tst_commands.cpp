@@ -69,6 +69,7 @@ private slots:
     void firstRefreshTicksWhileTheWindowIsHidden();
     void failureAfterSuccessKeepsTheEarlierReading();
     void setClockSetsTheServersUtcFields();
+    void failedQueryDisconnectsBeforeReportingTheFailure_data();
     void failedQueryDisconnectsBeforeReportingTheFailure();
     void refusedSettingKeepsTheRefreshedPanels();
     void answerBeforeTheBuildDayIsShownButNeverSet();
@@ -223,30 +224,83 @@ void tst_Commands::setClockSetsTheServersUtcFields()
     QCOMPARE(Texts(status), expected);
 }
 
+void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure_data()
+{
+    QTest::addColumn<bool>("setClock");
+    QTest::addColumn<bool>("refused"); // nothing listens: the query never connects
+    QTest::addColumn<TScript>("failing");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("cause");
+
+    const QString connected = Msg(texts::kConnected);
+    const QString disconnected = Msg(texts::kDisconnected);
+    const TScript none{.bytes = 0};
+    const TScript cutShort{.bytes = 2, .value = SettableAnswer()};
+    // Refused before any connection: the query itself announces nothing.
+    QTest::newRow("再取得, connection refused")
+        << false << true << TScript{} << QStringList{disconnected, Msg(texts::kReadFailed)}
+        << QStringLiteral("接続を拒否されました");
+    QTest::newRow("再取得, closed without an answer")
+        << false << false << none << QStringList{connected, disconnected, Msg(texts::kReadFailed)}
+        << QStringLiteral("0 バイト");
+    QTest::newRow("再取得, answer cut short")
+        << false << false << cutShort
+        << QStringList{connected, disconnected, Msg(texts::kReadFailed)}
+        << QStringLiteral("2 バイト");
+    QTest::newRow("時間設定, second answer cut short")
+        << true << false << cutShort << QStringList{connected, disconnected, Msg(texts::kReadOk),
+                                                    connected, disconnected, Msg(texts::kSetFailed)}
+        << QStringLiteral("2 バイト");
+}
+
 void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure()
 {
+    QFETCH(bool, setClock);
+    QFETCH(bool, refused);
+    QFETCH(TScript, failing);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, cause);
+
     auto form = MakeForm(ServerHost());
-    // Refused before any connection: the query itself announces nothing.
-    form->cmbHostName->setCurrentText(ClosedHost());
+    if (refused)
+        form->cmbHostName->setCurrentText(ClosedHost());
+    else if (setClock)
+        FServer->SetScripts({TScript{.value = SettableAnswer()}, failing});
+    else
+        FServer->SetScript(failing);
     QSignalSpy status(form->sbStatus, &TStatusBar::SimpleTextChanged);
 
-    QTest::mouseClick(form->btnReConnect, Qt::LeftButton);
+    QTest::mouseClick(setClock ? form->btnSet : form->btnReConnect, Qt::LeftButton);
 
-    QCOMPARE(Texts(status), QStringList({Msg(texts::kDisconnected), Msg(texts::kReadFailed)}));
-    QVERIFY2(form->sbStatus->Cause().contains(u"接続を拒否されました"),
-             qPrintable(form->sbStatus->Cause()));
+    QCOMPARE(Texts(status), expected);
+    QVERIFY2(form->sbStatus->Cause().contains(cause), qPrintable(form->sbStatus->Cause()));
+    QVERIFY(FClock.instants.isEmpty());
 }
 
 void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
 {
-    FServer->SetScript(TScript{.value = SettableAnswer()});
+    QString systemAtRefresh;
     auto form = MakeForm(ServerHost());
+    // The click's two answers differ, and the second takes over a second to arrive, so a
+    // panel filled from the refused setting would show it.
+    const quint32 refreshed = SettableAnswer();
+    const quint32 refused = SettableAnswer() + kLaterAnswer - kAnswer;
+    FServer->SetScripts({TScript{.value = refreshed}, TScript{.pauseMs = 400, .value = refused}});
     FClock.accept = false;
+    connect(form->sbStatus, &TStatusBar::SimpleTextChanged, form.get(), [&](const QString &text) {
+        if (text == Msg(texts::kReadOk))
+            systemAtRefresh = form->pnlDateTime->text();
+    });
+
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
+
     QCOMPARE(FClock.instants.size(), 1);
+    QVERIFY(FClock.instants.first() == InstantOf(refused));
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
     QCOMPARE(form->sbStatus->Cause(), FClock.refusal);
-    QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(SettableAnswer()));
+    QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(refreshed));
+    QVERIFY(!systemAtRefresh.isEmpty());
+    QCOMPARE(form->pnlDateTime->text(), systemAtRefresh);
 }
 
 void tst_Commands::answerBeforeTheBuildDayIsShownButNeverSet()
