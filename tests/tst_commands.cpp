@@ -50,6 +50,24 @@ QStringList Texts(const QSignalSpy &status)
     return seen;
 }
 
+// The instant as a time server sends it; the era is implied.
+quint32 AnswerOf(TClockInstant instant)
+{
+    using namespace std::chrono;
+    const auto unixSeconds = floor<seconds>(instant).time_since_epoch().count();
+    return static_cast<quint32>(unixSeconds + quorvel::kSecondsFrom1900To1970);
+}
+
+const QString kBeforeBuild = QStringLiteral("作成日");
+const QString kTooFar = QStringLiteral("15 年後");
+
+// For answers whose side of an edge depends on the build day.
+QString CauseByDate(quint32 serverSeconds)
+{
+    const TClockInstant at = InstantOf(serverSeconds);
+    return at < ClockFloor() ? kBeforeBuild : at > ClockCeiling() ? kTooFar : QString();
+}
+
 QString LocalDisplay(quint32 serverSeconds)
 {
     return DateTimeToStr(quorvel::FieldsToDateTime(quorvel::LocalFields(serverSeconds)),
@@ -72,7 +90,8 @@ private slots:
     void failedQueryDisconnectsBeforeReportingTheFailure_data();
     void failedQueryDisconnectsBeforeReportingTheFailure();
     void refusedSettingKeepsTheRefreshedPanels();
-    void answerBeforeTheBuildDayIsShownButNeverSet();
+    void answersAtTheEdgesOfTheSettableRange_data();
+    void answersAtTheEdgesOfTheSettableRange();
     void unreachableServerNeverTouchesTheClock();
     void commandsAreDisabledWhileAQueryWaits();
     void closeDuringACommandEndsItPromptly_data();
@@ -303,16 +322,47 @@ void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
     QCOMPARE(form->pnlDateTime->text(), systemAtRefresh);
 }
 
-void tst_Commands::answerBeforeTheBuildDayIsShownButNeverSet()
+void tst_Commands::answersAtTheEdgesOfTheSettableRange_data()
 {
-    // kAnswer is 2002: a server that far behind is broken, whatever it says.
+    QTest::addColumn<quint32>("answer");
+    QTest::addColumn<QString>("cause"); // empty: the clock is set
+
+    using namespace std::chrono;
+    QTest::newRow("0: the server does not know the time") << 0u << QStringLiteral("知らない");
+    // The seconds either side of 0 are 2036-02-07, ordinary times of either era.
+    QTest::newRow("1") << 1u << CauseByDate(1u);
+    QTest::newRow("0xFFFFFFFF") << 0xFFFF'FFFFu << CauseByDate(0xFFFF'FFFFu);
+    // A server that far behind is broken, whatever it says.
+    QTest::newRow("2002") << kAnswer << kBeforeBuild;
+    QTest::newRow("last second before the build day")
+        << AnswerOf(ClockFloor() - 1s) << kBeforeBuild;
+    QTest::newRow("build day's first second") << AnswerOf(ClockFloor()) << QString();
+    QTest::newRow("15 years on, less a second") << AnswerOf(ClockCeiling() - 1s) << QString();
+    QTest::newRow("15 years on") << AnswerOf(ClockCeiling()) << QString();
+    QTest::newRow("15 years on and a second") << AnswerOf(ClockCeiling() + 1s) << kTooFar;
+    QTest::newRow("0x7FFFFFFF: 2104") << 0x7FFF'FFFFu << kTooFar;
+}
+
+void tst_Commands::answersAtTheEdgesOfTheSettableRange()
+{
+    QFETCH(quint32, answer);
+    QFETCH(QString, cause);
+    FServer->SetScript(TScript{.value = answer});
     auto form = MakeForm(ServerHost());
+
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
+
     QCOMPARE(FServer->Connections(), 3);
-    QVERIFY(FClock.instants.isEmpty());
-    QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
-    QVERIFY2(form->sbStatus->Cause().contains(u"作成日"), qPrintable(form->sbStatus->Cause()));
-    QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(kAnswer));
+    QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(answer));
+    if (cause.isEmpty()) {
+        QVERIFY(FClock.instants == QList<TClockInstant>{InstantOf(answer)});
+        QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetOk));
+        QCOMPARE(form->sbStatus->Cause(), QString());
+    } else {
+        QVERIFY(FClock.instants.isEmpty());
+        QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
+        QVERIFY2(form->sbStatus->Cause().contains(cause), qPrintable(form->sbStatus->Cause()));
+    }
 }
 
 void tst_Commands::unreachableServerNeverTouchesTheClock()
