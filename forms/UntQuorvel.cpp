@@ -1,5 +1,6 @@
 #include "UntQuorvel.h"
 
+#include "ClockCauses.h"
 #include "ClockTimer.h"
 #include "DesignLoader.h"
 #include "DisplayForm.h"
@@ -24,6 +25,8 @@
 
 namespace {
 constexpr int kQueryTimeOutMs = 5000; // name lookup, connection and answer, each
+// What a time server answers when it does not know the time; never set.
+constexpr quint32 kUnknownServerTime = 0;
 
 void SplitFields(const quorvel::CalendarFields &fields, quint16 &Year, quint16 &Month, quint16 &Day,
                  quint16 &Hour, quint16 &Min, quint16 &Sec) noexcept
@@ -302,9 +305,12 @@ bool TForm1::SetSystemDateTime()
     }
     FNTPDateTime = GetNTPDateTime();
     const TSystemTime record{year, month, 0, day, hour, min, sec, 0};
-    const TClockResult result = FSystemClock
-                                    ? FSystemClock->SetSystemTime(record)
-                                    : TClockResult::Failure(QString::fromUtf8(texts::kNoClock));
+    TClockResult result = TClockResult::Failure(QString::fromUtf8(texts::kNoClock));
+    // Checked on the server's own count: the date it stands for depends on the era.
+    if (FNTPSeconds == kUnknownServerTime)
+        result = TClockResult::Failure(clockcause::UnknownServerTime());
+    else if (FSystemClock)
+        result = FSystemClock->SetSystemTime(record);
     if (!result.Ok) {
         ShowStatus(texts::kSetFailed, result.Cause);
         return false;

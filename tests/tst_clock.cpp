@@ -105,12 +105,14 @@ enum class TUnreachable
 };
 Q_DECLARE_METATYPE(TUnreachable)
 
-// Which clock a test drives: the D-Bus backend on the test's connection, or the clock
-// CreateSystemClock() makes, which reaches the private bus through DBUS_SYSTEM_BUS_ADDRESS.
+// Which clock a test drives: the D-Bus backend on the test's connection, the clock
+// CreateSystemClock() makes, which reaches the private bus through DBUS_SYSTEM_BUS_ADDRESS,
+// or clock_settime, which the kernel refuses this process.
 enum class TBackend
 {
     Timedate,
     Created,
+    Posix,
 };
 Q_DECLARE_METATYPE(TBackend)
 
@@ -134,7 +136,8 @@ private slots:
     void recordToInstant();
     void invalidRecordIsNeverSent_data();
     void invalidRecordIsNeverSent();
-    void clockIsNeverSetBeforeTheBuildDay();
+    void settableRange_data();
+    void settableRange();
 
     void timedateSendsInstantInMicroseconds();
     void timedateRefusal_data();
@@ -239,7 +242,6 @@ void tst_Clock::invalidRecordIsNeverSent_data()
     QTest::newRow("year before 1601") << TSystemTime{1600, 12, 0, 31, 23, 59, 59, 0} << invalid;
     QTest::newRow("year after 30827") << TSystemTime{30828, 1, 0, 1, 0, 0, 0, 0} << invalid;
     QTest::newRow("all zero") << TSystemTime{} << invalid;
-    QTest::newRow("valid, but before the build day") << kKnownRecord << QStringLiteral("作成日");
 }
 
 void tst_Clock::invalidRecordIsNeverSent()
@@ -254,26 +256,78 @@ void tst_Clock::invalidRecordIsNeverSent()
     QVERIFY(FStandIn.Calls.isEmpty());
 }
 
-void tst_Clock::clockIsNeverSetBeforeTheBuildDay()
+void tst_Clock::settableRange_data()
 {
-    // The clock the program uses, choosing its backend per request; with CAP_SYS_TIME it
-    // would reach clock_settime, so it runs only without.
-    if (MayHoldClockPrivilege(getpid()))
-        QSKIP(kMayHoldPrivilege);
+    QTest::addColumn<TBackend>("backend");
+    QTest::addColumn<TSystemTime>("record");
+    QTest::addColumn<QString>("cause"); // empty: the backend is asked
 
     using namespace std::chrono;
-    const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
-    const TClockResult lastSecondBefore = clock->SetSystemTime(RecordOf(ClockFloor() - 1s));
-    QVERIFY(!lastSecondBefore.Ok);
-    QVERIFY2(lastSecondBefore.Cause.contains(QStringLiteral("作成日")),
-             qPrintable(lastSecondBefore.Cause));
-    QVERIFY(FStandIn.Calls.isEmpty());
+    const QString beforeBuild = QStringLiteral("作成日");
+    const QString tooFar = QStringLiteral("15 年後");
+    const struct
+    {
+        const char *Name;
+        TSystemTime Record;
+        QString Cause;
+    } edges[] = {
+        {"2002", kKnownRecord, beforeBuild},
+        {"last second before the build day", RecordOf(ClockFloor() - 1s), beforeBuild},
+        // The floor is the build day's first second, not the day after.
+        {"build day's first second", RecordOf(ClockFloor()), {}},
+        {"15 years on", RecordOf(ClockCeiling()), {}},
+        {"a second past 15 years on", RecordOf(ClockCeiling() + 1s), tooFar},
+        {"last year a record may carry", TSystemTime{30827, 12, 0, 31, 23, 59, 59, 999}, tooFar},
+    };
+    for (const auto &[backend, name] :
+         {std::pair{TBackend::Timedate, "timedate1"}, std::pair{TBackend::Created, "created clock"},
+          std::pair{TBackend::Posix, "clock_settime"}})
+        for (const auto &edge : edges)
+            QTest::addRow("%s, %s", name, edge.Name) << backend << edge.Record << edge.Cause;
+}
 
-    // The build day itself is settable: the floor is its first second, not the day after.
-    QVERIFY(clock->SetSystemTime(RecordOf(ClockFloor())).Ok);
-    QCOMPARE(FStandIn.Calls.size(), 1);
-    QCOMPARE(FStandIn.Calls.front().UsecUtc,
-             static_cast<qlonglong>(ClockFloor().time_since_epoch().count()));
+// Whichever backend sets the clock, the range is checked before it is asked.
+void tst_Clock::settableRange()
+{
+    QFETCH(TBackend, backend);
+    QFETCH(TSystemTime, record);
+    QFETCH(QString, cause);
+    // With CAP_SYS_TIME these would reach clock_settime.
+    if (backend != TBackend::Timedate && MayHoldClockPrivilege(getpid()))
+        QSKIP(kMayHoldPrivilege);
+
+    std::unique_ptr<ISystemClock> clock;
+    switch (backend) {
+    case TBackend::Timedate:
+        clock = std::make_unique<TTimedateClock>(FClient);
+        break;
+    case TBackend::Created:
+        clock = CreateSystemClock();
+        break;
+    case TBackend::Posix:
+        clock = std::make_unique<TPosixClock>();
+        break;
+    }
+    const qint64 before = RealtimeSeconds();
+    const TClockResult result = clock->SetSystemTime(record);
+    const qint64 after = RealtimeSeconds();
+
+    QVERIFY2(after >= before && after - before < 5,
+             qPrintable(QStringLiteral("clock moved from %1 to %2").arg(before).arg(after)));
+    if (!cause.isEmpty()) {
+        QVERIFY(!result.Ok);
+        QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
+        QVERIFY2(IsOneJapaneseSentence(result.Cause), qPrintable(result.Cause));
+        QVERIFY(FStandIn.Calls.isEmpty());
+    } else if (backend == TBackend::Posix) {
+        QVERIFY(!result.Ok);
+        QVERIFY2(result.Cause.contains(QStringLiteral("CAP_SYS_TIME")), qPrintable(result.Cause));
+    } else {
+        QVERIFY2(result.Ok, qPrintable(result.Cause));
+        QCOMPARE(FStandIn.Calls.size(), 1);
+        QCOMPARE(FStandIn.Calls.front().UsecUtc,
+                 static_cast<qlonglong>(SystemTimeToInstant(record)->time_since_epoch().count()));
+    }
 }
 
 void tst_Clock::timedateSendsInstantInMicroseconds()
@@ -554,7 +608,6 @@ void tst_Clock::posixClockRefusedWithoutPrivilege_data()
     QTest::newRow("current time") << true << TSystemTime{} << kernel;
     QTest::newRow("invalid record") << false << TSystemTime{2024, 2, 0, 30, 12, 0, 0, 0}
                                     << QStringLiteral("正しい日時ではありません");
-    QTest::newRow("before the build day") << false << kKnownRecord << QStringLiteral("作成日");
 }
 
 void tst_Clock::posixClockRefusedWithoutPrivilege()

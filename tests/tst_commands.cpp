@@ -50,6 +50,24 @@ QStringList Texts(const QSignalSpy &status)
     return seen;
 }
 
+// The instant as a time server sends it; the era is implied.
+quint32 AnswerOf(TClockInstant instant)
+{
+    using namespace std::chrono;
+    const auto unixSeconds = floor<seconds>(instant).time_since_epoch().count();
+    return static_cast<quint32>(unixSeconds + quorvel::kSecondsFrom1900To1970);
+}
+
+const QString kBeforeBuild = QStringLiteral("作成日");
+const QString kTooFar = QStringLiteral("15 年後");
+
+// For answers whose side of an edge depends on the build day.
+QString CauseByDate(quint32 serverSeconds)
+{
+    const TClockInstant at = InstantOf(serverSeconds);
+    return at < ClockFloor() ? kBeforeBuild : at > ClockCeiling() ? kTooFar : QString();
+}
+
 QString LocalDisplay(quint32 serverSeconds)
 {
     return DateTimeToStr(quorvel::FieldsToDateTime(quorvel::LocalFields(serverSeconds)),
@@ -69,9 +87,11 @@ private slots:
     void firstRefreshTicksWhileTheWindowIsHidden();
     void failureAfterSuccessKeepsTheEarlierReading();
     void setClockSetsTheServersUtcFields();
+    void failedQueryDisconnectsBeforeReportingTheFailure_data();
     void failedQueryDisconnectsBeforeReportingTheFailure();
     void refusedSettingKeepsTheRefreshedPanels();
-    void answerBeforeTheBuildDayIsShownButNeverSet();
+    void answersAtTheEdgesOfTheSettableRange_data();
+    void answersAtTheEdgesOfTheSettableRange();
     void unreachableServerNeverTouchesTheClock();
     void commandsAreDisabledWhileAQueryWaits();
     void closeDuringACommandEndsItPromptly_data();
@@ -223,42 +243,126 @@ void tst_Commands::setClockSetsTheServersUtcFields()
     QCOMPARE(Texts(status), expected);
 }
 
+void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure_data()
+{
+    QTest::addColumn<bool>("setClock");
+    QTest::addColumn<bool>("refused"); // nothing listens: the query never connects
+    QTest::addColumn<TScript>("failing");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("cause");
+
+    const QString connected = Msg(texts::kConnected);
+    const QString disconnected = Msg(texts::kDisconnected);
+    const TScript none{.bytes = 0};
+    const TScript cutShort{.bytes = 2, .value = SettableAnswer()};
+    // Refused before any connection: the query itself announces nothing.
+    QTest::newRow("再取得, connection refused")
+        << false << true << TScript{} << QStringList{disconnected, Msg(texts::kReadFailed)}
+        << QStringLiteral("接続を拒否されました");
+    QTest::newRow("再取得, closed without an answer")
+        << false << false << none << QStringList{connected, disconnected, Msg(texts::kReadFailed)}
+        << QStringLiteral("0 バイト");
+    QTest::newRow("再取得, answer cut short")
+        << false << false << cutShort
+        << QStringList{connected, disconnected, Msg(texts::kReadFailed)}
+        << QStringLiteral("2 バイト");
+    QTest::newRow("時間設定, second answer cut short")
+        << true << false << cutShort << QStringList{connected, disconnected, Msg(texts::kReadOk),
+                                                    connected, disconnected, Msg(texts::kSetFailed)}
+        << QStringLiteral("2 バイト");
+}
+
 void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure()
 {
+    QFETCH(bool, setClock);
+    QFETCH(bool, refused);
+    QFETCH(TScript, failing);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, cause);
+
     auto form = MakeForm(ServerHost());
-    // Refused before any connection: the query itself announces nothing.
-    form->cmbHostName->setCurrentText(ClosedHost());
+    if (refused)
+        form->cmbHostName->setCurrentText(ClosedHost());
+    else if (setClock)
+        FServer->SetScripts({TScript{.value = SettableAnswer()}, failing});
+    else
+        FServer->SetScript(failing);
     QSignalSpy status(form->sbStatus, &TStatusBar::SimpleTextChanged);
 
-    QTest::mouseClick(form->btnReConnect, Qt::LeftButton);
+    QTest::mouseClick(setClock ? form->btnSet : form->btnReConnect, Qt::LeftButton);
 
-    QCOMPARE(Texts(status), QStringList({Msg(texts::kDisconnected), Msg(texts::kReadFailed)}));
-    QVERIFY2(form->sbStatus->Cause().contains(u"接続を拒否されました"),
-             qPrintable(form->sbStatus->Cause()));
+    QCOMPARE(Texts(status), expected);
+    QVERIFY2(form->sbStatus->Cause().contains(cause), qPrintable(form->sbStatus->Cause()));
+    QVERIFY(FClock.instants.isEmpty());
 }
 
 void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
 {
-    FServer->SetScript(TScript{.value = SettableAnswer()});
+    QString systemAtRefresh;
     auto form = MakeForm(ServerHost());
+    // The click's two answers differ, and the second takes over a second to arrive, so a
+    // panel filled from the refused setting would show it.
+    const quint32 refreshed = SettableAnswer();
+    const quint32 refused = SettableAnswer() + kLaterAnswer - kAnswer;
+    FServer->SetScripts({TScript{.value = refreshed}, TScript{.pauseMs = 400, .value = refused}});
     FClock.accept = false;
+    connect(form->sbStatus, &TStatusBar::SimpleTextChanged, form.get(), [&](const QString &text) {
+        if (text == Msg(texts::kReadOk))
+            systemAtRefresh = form->pnlDateTime->text();
+    });
+
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
+
     QCOMPARE(FClock.instants.size(), 1);
+    QVERIFY(FClock.instants.first() == InstantOf(refused));
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
     QCOMPARE(form->sbStatus->Cause(), FClock.refusal);
-    QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(SettableAnswer()));
+    QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(refreshed));
+    QVERIFY(!systemAtRefresh.isEmpty());
+    QCOMPARE(form->pnlDateTime->text(), systemAtRefresh);
 }
 
-void tst_Commands::answerBeforeTheBuildDayIsShownButNeverSet()
+void tst_Commands::answersAtTheEdgesOfTheSettableRange_data()
 {
-    // kAnswer is 2002: a server that far behind is broken, whatever it says.
+    QTest::addColumn<quint32>("answer");
+    QTest::addColumn<QString>("cause"); // empty: the clock is set
+
+    using namespace std::chrono;
+    QTest::newRow("0: the server does not know the time") << 0u << QStringLiteral("知らない");
+    // The seconds either side of 0 are 2036-02-07, ordinary times of either era.
+    QTest::newRow("1") << 1u << CauseByDate(1u);
+    QTest::newRow("0xFFFFFFFF") << 0xFFFF'FFFFu << CauseByDate(0xFFFF'FFFFu);
+    // A server that far behind is broken, whatever it says.
+    QTest::newRow("2002") << kAnswer << kBeforeBuild;
+    QTest::newRow("last second before the build day")
+        << AnswerOf(ClockFloor() - 1s) << kBeforeBuild;
+    QTest::newRow("build day's first second") << AnswerOf(ClockFloor()) << QString();
+    QTest::newRow("15 years on, less a second") << AnswerOf(ClockCeiling() - 1s) << QString();
+    QTest::newRow("15 years on") << AnswerOf(ClockCeiling()) << QString();
+    QTest::newRow("15 years on and a second") << AnswerOf(ClockCeiling() + 1s) << kTooFar;
+    QTest::newRow("0x7FFFFFFF: 2104") << 0x7FFF'FFFFu << kTooFar;
+}
+
+void tst_Commands::answersAtTheEdgesOfTheSettableRange()
+{
+    QFETCH(quint32, answer);
+    QFETCH(QString, cause);
+    FServer->SetScript(TScript{.value = answer});
     auto form = MakeForm(ServerHost());
+
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
+
     QCOMPARE(FServer->Connections(), 3);
-    QVERIFY(FClock.instants.isEmpty());
-    QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
-    QVERIFY2(form->sbStatus->Cause().contains(u"作成日"), qPrintable(form->sbStatus->Cause()));
-    QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(kAnswer));
+    QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(answer));
+    if (cause.isEmpty()) {
+        QVERIFY(FClock.instants == QList<TClockInstant>{InstantOf(answer)});
+        QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetOk));
+        QCOMPARE(form->sbStatus->Cause(), QString());
+    } else {
+        QVERIFY(FClock.instants.isEmpty());
+        QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
+        QVERIFY2(form->sbStatus->Cause().contains(cause), qPrintable(form->sbStatus->Cause()));
+    }
 }
 
 void tst_Commands::unreachableServerNeverTouchesTheClock()

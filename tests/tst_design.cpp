@@ -4,6 +4,7 @@
 #include "DesignLoader.h"
 #include "DisplayForm.h"
 #include "FakeSystemClock.h"
+#include "NMTime.h"
 #include "Panel.h"
 #include "ScriptedTimeServer.h"
 #include "StatusBar.h"
@@ -59,6 +60,7 @@ private slots:
     void control_data();
     void control();
     void serverField();
+    void timeClient();
     void tabChain();
     void resizeMovesOnlyTheStatusBar();
     void longStatusIsCutAtTheRightEnd();
@@ -252,6 +254,13 @@ void tst_Design::serverField()
     QCOMPARE(combo->insertPolicy(), QComboBox::NoInsert);
     QCOMPARE(combo->currentIndex(), 0);
     QCOMPARE(combo->view()->sizeHintForRow(0), 19);
+}
+
+void tst_Design::timeClient()
+{
+    QCOMPARE(FForm->NMTime1->Port, TNMTime::kTimePort);
+    QCOMPARE(FForm->NMTime1->TimeOut, 5000); // ms, for each of lookup, connection and answer
+    QCOMPARE(FForm->NMTime1->ReportLevel, 0);
 }
 
 void tst_Design::tabChain()

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -19,6 +20,14 @@ namespace {
 // Four bytes 100 ms apart: a query long enough to press keys while it runs.
 constexpr TScriptedTimeServer::TScript kSlowAnswer{4, 100};
 constexpr int kDuringQueryMs = 60;
+
+QStringList Texts(const QSignalSpy &status)
+{
+    QStringList seen;
+    for (const auto &args : status)
+        seen << args.at(0).toString();
+    return seen;
+}
 
 enum class TTrigger
 {
@@ -41,6 +50,8 @@ private slots:
     void focusStaysOnTheCommandsButton();
     void returnInTheServerFieldReadsTheTypedServer_data();
     void returnInTheServerFieldReadsTheTypedServer();
+    void serverFieldKeysWaitForTheRunningCommand_data();
+    void serverFieldKeysWaitForTheRunningCommand();
     void focusMovedByTheUserIsKept();
 
 private:
@@ -180,6 +191,53 @@ void tst_Keyboard::returnInTheServerFieldReadsTheTypedServer()
     QCOMPARE(QApplication::focusWidget(), FForm->cmbHostName); // the editor's focus proxy
     QCOMPARE(FForm->cmbHostName->count(), 1); // the typed server is no new list entry
     QVERIFY(FClockLog.instants.isEmpty());
+}
+
+void tst_Keyboard::serverFieldKeysWaitForTheRunningCommand_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("queries");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString connected = QString::fromUtf8(texts::kConnected);
+    const QString disconnected = QString::fromUtf8(texts::kDisconnected);
+    const QString read = QString::fromUtf8(texts::kReadOk);
+    const QStringList refresh{connected, disconnected, read};
+    const QStringList setClock =
+        refresh + QStringList{connected, disconnected, QString::fromUtf8(texts::kSetOk)};
+    QTest::newRow("再取得, Return") << "btnReConnect" << int(Qt::Key_Return) << 1 << refresh;
+    QTest::newRow("再取得, keypad Enter") << "btnReConnect" << int(Qt::Key_Enter) << 1 << refresh;
+    QTest::newRow("時間設定, Return") << "btnSet" << int(Qt::Key_Return) << 2 << setClock;
+    QTest::newRow("時間設定, keypad Enter") << "btnSet" << int(Qt::Key_Enter) << 2 << setClock;
+}
+
+// The server field stays enabled during a command; its keys must neither start a second
+// query nor disturb the running one.
+void tst_Keyboard::serverFieldKeysWaitForTheRunningCommand()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, queries);
+    QFETCH(QStringList, expected);
+    auto *target = FForm->findChild<QPushButton *>(button);
+    QVERIFY(target);
+    QSignalSpy status(FForm->sbStatus, &TStatusBar::SimpleTextChanged);
+
+    bool runningDuring = false;
+    QTimer::singleShot(kDuringQueryMs, this, [&] {
+        runningDuring = FForm->CommandRunning();
+        FForm->cmbHostName->lineEdit()->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(Window(), Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    });
+    QTest::mouseClick(target, Qt::LeftButton);
+
+    QVERIFY(runningDuring);
+    QCOMPARE(QApplication::focusWidget(), FForm->cmbHostName);
+    QCOMPARE(FServer->Connections(), queries);
+    QCOMPARE(Texts(status), expected);
+    QCOMPARE(FClockLog.instants.size(), button == u"btnSet" ? 1 : 0);
 }
 
 void tst_Keyboard::focusMovedByTheUserIsKept()

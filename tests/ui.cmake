@@ -2,7 +2,7 @@
 target_sources(quorvel_testsupport PRIVATE support/MessageBoxAnswerer.h support/MessageBoxAnswerer.cpp)
 quorvel_add_test(tst_displayform LIBS quorvel_locale)
 quorvel_add_test(tst_errors LIBS quorvel_ui quorvel_texts)
-quorvel_add_test(tst_design LIBS quorvel_forms quorvel_ui quorvel_resources Qt6::Network)
+quorvel_add_test(tst_design LIBS quorvel_forms quorvel_ui quorvel_net quorvel_resources Qt6::Network)
 quorvel_add_test(tst_keyboard LIBS quorvel_forms quorvel_ui quorvel_resources)
 quorvel_add_test(tst_appearance LIBS quorvel_forms quorvel_ui)
 quorvel_add_test(tst_accessibility LIBS quorvel_forms quorvel_ui quorvel_resources)

@@ -22,6 +22,21 @@ QString BeforeBuildDay(std::chrono::year_month_day built)
         .arg(unsigned(built.day()), 2, 10, QLatin1Char('0'));
 }
 
+QString TooFarAhead(std::chrono::years plausible, std::chrono::year_month_day ceiling)
+{
+    return QStringLiteral("サーバの時刻がこのプログラムの作成日から %1 年後の %2-%3-%4 "
+                          "より先なので、時計を設定しません。")
+        .arg(plausible.count())
+        .arg(int(ceiling.year()))
+        .arg(unsigned(ceiling.month()), 2, 10, QLatin1Char('0'))
+        .arg(unsigned(ceiling.day()), 2, 10, QLatin1Char('0'));
+}
+
+QString UnknownServerTime()
+{
+    return QStringLiteral("サーバが時刻を知らないことを示す 0 を返したので、時計を設定しません。");
+}
+
 QString NoPrivilege()
 {
     return QStringLiteral("時計を変更する権限がありません。");

@@ -9,6 +9,9 @@ namespace clockcause {
 
 QString InvalidRecord(int year, int month, int day, int hour, int minute, int second);
 QString BeforeBuildDay(std::chrono::year_month_day built);
+QString TooFarAhead(std::chrono::years plausible, std::chrono::year_month_day ceiling);
+// The server answered 0: it does not know the time.
+QString UnknownServerTime();
 
 // The user's privileges.
 QString NoPrivilege();  // Windows: SE_SYSTEMTIME_NAME not held

@@ -17,6 +17,25 @@
 #error "Quorvel sets the clock on Linux and Windows only"
 #endif
 
+namespace {
+
+constexpr std::chrono::sys_days CeilingDay(std::chrono::sys_days built) noexcept
+{
+    using namespace std::chrono;
+    const year_month_day date{built};
+    // Counted from the first of the month, so a 29 February with no match rolls over.
+    return sys_days{(date.year() + kPlausibleYears) / date.month() / 1} + (date.day() - day{1});
+}
+
+static_assert(CeilingDay(std::chrono::sys_days{std::chrono::year{2026} / 5 / 10}) ==
+              std::chrono::sys_days{std::chrono::year{2041} / 5 / 10});
+static_assert(CeilingDay(std::chrono::sys_days{std::chrono::year{2024} / 2 / 29}) ==
+              std::chrono::sys_days{std::chrono::year{2039} / 3 / 1});
+static_assert(CeilingDay(std::chrono::sys_days{std::chrono::year{2025} / 12 / 31}) ==
+              std::chrono::sys_days{std::chrono::year{2040} / 12 / 31});
+
+} // namespace
+
 std::optional<TClockInstant> SystemTimeToInstant(const TSystemTime &utc) noexcept
 {
     using namespace std::chrono;
@@ -37,6 +56,12 @@ TClockInstant ClockFloor() noexcept
     using namespace std::chrono;
     // QUORVEL_BUILD_EPOCH: Unix seconds of the build, set by the build system.
     return floor<days>(sys_seconds{seconds{QUORVEL_BUILD_EPOCH}});
+}
+
+TClockInstant ClockCeiling() noexcept
+{
+    using namespace std::chrono;
+    return CeilingDay(floor<days>(ClockFloor()));
 }
 
 TClockResult ISystemClock::SetSystemTime(const TSystemTime &utc)
@@ -60,9 +85,13 @@ TClockResult ISystemClock::CheckedApply(const TSystemTime &utc)
     if (!instant)
         return TClockResult::Failure(clockcause::InvalidRecord(
             utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond));
+    using std::chrono::floor, std::chrono::days, std::chrono::year_month_day;
     if (*instant < ClockFloor())
-        return TClockResult::Failure(clockcause::BeforeBuildDay(
-            std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(ClockFloor())}));
+        return TClockResult::Failure(
+            clockcause::BeforeBuildDay(year_month_day{floor<days>(ClockFloor())}));
+    if (*instant > ClockCeiling())
+        return TClockResult::Failure(
+            clockcause::TooFarAhead(kPlausibleYears, year_month_day{floor<days>(ClockCeiling())}));
     return Apply(*instant);
 }
 

@@ -51,16 +51,25 @@ struct TClockResult
 // built. An answer before it comes from a broken or hostile server, never from a good one.
 TClockInstant ClockFloor() noexcept;
 
+// How far past the build day a clock may plausibly be: farther, the answer is wrong
+// rather than the program old.
+inline constexpr std::chrono::years kPlausibleYears{15};
+
+// The latest time the clock is ever set to: midnight UTC of the build day's date
+// kPlausibleYears calendar years on (a build on 29 February gives 1 March). The ceiling
+// itself may be set, the next second not.
+TClockInstant ClockCeiling() noexcept;
+
 class ISystemClock
 {
 public:
     virtual ~ISystemClock() = default;
 
     // Sets the system clock to the UTC date and time of the record, milliseconds included.
-    // A record that is no valid date and time, or that lies before ClockFloor(), is
-    // refused here, before the backend or the operating system is asked. A refusal is
-    // never reported as success. Each failure is logged once (quorvel.clock), with its
-    // cause and detail.
+    // A record that is no valid date and time, or that lies before ClockFloor() or after
+    // ClockCeiling(), is refused here, before the backend or the operating system is
+    // asked. A refusal is never reported as success. Each failure is logged once
+    // (quorvel.clock), with its cause and detail.
     TClockResult SetSystemTime(const TSystemTime &utc);
 
     // Asks a request still waiting inside SetSystemTime (for the system bus, for the
@@ -72,7 +81,7 @@ public:
     virtual QString BackendName() const = 0;
 
 protected:
-    // Only ever called with a valid instant at or after ClockFloor().
+    // Only ever called with a valid instant within ClockFloor() .. ClockCeiling().
     virtual TClockResult Apply(TClockInstant utc) = 0;
 
 private:

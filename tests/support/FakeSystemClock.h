@@ -1,7 +1,8 @@
 #pragma once
 // Stands in for the system clock: records every instant it is asked to set and answers
 // as told, so no test ever changes the real clock. Records the base class refuses (no
-// valid date, before the build day) never reach it, as they never reach a real backend.
+// valid date, before the build day, too far past it) never reach it, as they never reach a
+// real backend.
 
 #include "SystemClock.h"
 
