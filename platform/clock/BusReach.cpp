@@ -49,28 +49,32 @@ QByteArray AuthRequest()
 }
 
 TClockResult ProbeDaemon(const TUnixSocket &target, std::chrono::milliseconds bound,
-                         TWaitCanceller &canceller)
+                         TBoundedWait &wait)
 {
     QLocalSocket socket;
     if (target.Abstract)
         socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    TBoundedWait wait(bound, canceller);
     QByteArray answer;
     QString failure;
+    bool ended = false;
     QObject::connect(&socket, &QLocalSocket::connected, &wait,
                      [&] { socket.write(AuthRequest()); });
     QObject::connect(&socket, &QLocalSocket::readyRead, &wait, [&] {
         answer += socket.readAll();
-        if (answer.contains("\r\n"))
+        if (answer.contains("\r\n")) {
+            ended = true;
             wait.Finish();
+        }
     });
     QObject::connect(&socket, &QLocalSocket::errorOccurred, &wait, [&] {
         failure = socket.errorString();
+        ended = true;
         wait.Finish();
     });
     socket.connectToServer(target.Name);
 
-    const TBoundedWait::TEnd end = wait.Exec();
+    const TBoundedWait::TEnd end = wait.EnterUntil([&] { return ended; }, QDeadlineTimer(bound));
+    socket.disconnect();
     socket.abort();
     const QString where = QStringLiteral("bus daemon at ") + target.Name;
     switch (end) {
@@ -78,6 +82,8 @@ TClockResult ProbeDaemon(const TUnixSocket &target, std::chrono::milliseconds bo
         return TClockResult::Failure(clockcause::BusSilent(bound),
                                      where + QStringLiteral(" silent"));
     case TBoundedWait::TEnd::Abandoned:
+    case TBoundedWait::TEnd::Quitting:
+    case TBoundedWait::TEnd::Refused:
         return TClockResult::Failure(clockcause::Abandoned(), where + QStringLiteral(" abandoned"));
     case TBoundedWait::TEnd::Finished:
         break;
@@ -98,13 +104,13 @@ QString SystemBusAddress()
 }
 
 TClockResult ReachBus(const QString &address, const QString &connectionName,
-                      std::chrono::milliseconds bound, TWaitCanceller &canceller)
+                      std::chrono::milliseconds bound, TBoundedWait &wait)
 {
     const std::optional<TUnixSocket> target = UnixSocketOf(address);
     if (!target)
         return TClockResult::Failure(clockcause::NoBus(),
                                      QStringLiteral("no unix socket in bus address ") + address);
-    if (TClockResult probe = ProbeDaemon(*target, bound, canceller); !probe.Ok)
+    if (TClockResult probe = ProbeDaemon(*target, bound, wait); !probe.Ok)
         return probe;
     const QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName);
     if (!bus.isConnected()) {

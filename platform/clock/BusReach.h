@@ -9,13 +9,13 @@
 #include <QString>
 #include <chrono>
 
-class TWaitCanceller;
+class TBoundedWait;
 
 // DBUS_SYSTEM_BUS_ADDRESS when set, else the system bus's well-known socket.
 QString SystemBusAddress();
 
 // Opens the connection `connectionName` to the bus at `address`: on success the caller
 // closes it with QDBusConnection::disconnectFromBus; on failure nothing is left open.
-// `canceller` may end the wait for the daemon early.
+// Waits on `wait`, which an abandon may end early.
 TClockResult ReachBus(const QString &address, const QString &connectionName,
-                      std::chrono::milliseconds bound, TWaitCanceller &canceller);
+                      std::chrono::milliseconds bound, TBoundedWait &wait);

@@ -46,7 +46,7 @@ QString CauseOf(const QString &errorName)
 
 // Nothing of the clock object is touched here: its owner may be gone once a wait returns.
 TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
-                         std::chrono::milliseconds replyTimeout, TWaitCanceller &canceller)
+                         std::chrono::milliseconds replyTimeout, TBoundedWait &wait)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, kSetTime);
     const bool relative = false;
@@ -58,16 +58,18 @@ TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
     if (!pending.isFinished()) {
         // Qt's own time-out answers NoReply at replyTimeout; the wait's bound is a backstop.
         QDBusPendingCallWatcher watcher(pending);
-        TBoundedWait wait(replyTimeout + std::chrono::seconds(1), canceller);
         QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait,
                          &TBoundedWait::Finish);
-        switch (wait.Exec()) {
+        switch (wait.EnterUntil([&] { return pending.isFinished(); },
+                                QDeadlineTimer(replyTimeout + std::chrono::seconds(1)))) {
         case TBoundedWait::TEnd::Finished:
             break;
         case TBoundedWait::TEnd::TimedOut:
             return TClockResult::Failure(clockcause::PasswordTimedOut(),
                                          QStringLiteral("SetTime: no reply"));
         case TBoundedWait::TEnd::Abandoned:
+        case TBoundedWait::TEnd::Quitting:
+        case TBoundedWait::TEnd::Refused:
             return TClockResult::Failure(clockcause::Abandoned(),
                                          QStringLiteral("SetTime: reply no longer awaited"));
         }
@@ -82,26 +84,26 @@ TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
 }
 
 TClockResult SendOn(const QDBusConnection &bus, TClockInstant utc,
-                    std::chrono::milliseconds replyTimeout, TWaitCanceller &canceller)
+                    std::chrono::milliseconds replyTimeout, TBoundedWait &wait)
 {
     if (!bus.isConnected())
         return TClockResult::Failure(clockcause::NoBus(), QStringLiteral("bus not connected: ") +
                                                               bus.lastError().message());
-    return SendSetTime(bus, utc, replyTimeout, canceller);
+    return SendSetTime(bus, utc, replyTimeout, wait);
 }
 
 // A connection of its own per request: nothing is left open between requests, and a bus
 // restarted meanwhile is found again.
 TClockResult SendOnOwnConnection(const QString &configuredAddress, TClockInstant utc,
-                                 std::chrono::milliseconds replyTimeout, TWaitCanceller &canceller)
+                                 std::chrono::milliseconds replyTimeout, TBoundedWait &wait)
 {
     static std::atomic<int> serial{0};
     const QString name = QStringLiteral("quorvel-clock-%1").arg(++serial);
     const QString address = configuredAddress.isEmpty() ? SystemBusAddress() : configuredAddress;
-    if (TClockResult reach = ReachBus(address, name, TTimedateClock::kConnectTimeout, canceller);
+    if (TClockResult reach = ReachBus(address, name, TTimedateClock::kConnectTimeout, wait);
         !reach.Ok)
         return reach;
-    const TClockResult result = SendSetTime(QDBusConnection(name), utc, replyTimeout, canceller);
+    const TClockResult result = SendSetTime(QDBusConnection(name), utc, replyTimeout, wait);
     QDBusConnection::disconnectFromBus(name);
     return result;
 }
@@ -120,17 +122,16 @@ TTimedateClock::TTimedateClock(const QDBusConnection &bus, std::chrono::millisec
 
 void TTimedateClock::Abandon()
 {
-    FCanceller->Abandon();
+    if (const std::shared_ptr<TBoundedWait> wait = FRunning.lock())
+        wait->Abandon();
 }
 
 TClockResult TTimedateClock::Apply(TClockInstant utc)
 {
     const std::chrono::milliseconds replyTimeout = FReplyTimeout;
     // Held here: the request may outlive the clock.
-    const std::shared_ptr<TWaitCanceller> canceller = FCanceller;
-    canceller->Begin();
-    const TClockResult result = FBus ? SendOn(*FBus, utc, replyTimeout, *canceller)
-                                     : SendOnOwnConnection(FAddress, utc, replyTimeout, *canceller);
-    canceller->End();
-    return result;
+    const auto wait = std::make_shared<TBoundedWait>();
+    FRunning = wait;
+    return FBus ? SendOn(*FBus, utc, replyTimeout, *wait)
+                : SendOnOwnConnection(FAddress, utc, replyTimeout, *wait);
 }
