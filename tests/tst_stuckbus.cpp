@@ -1,9 +1,9 @@
-// A system bus that accepts connections and never answers, as a hung bus daemon does.
-// The window still appears and reads the time, setting the clock fails within the bound
-// with its cause while the window stays live, and closing the window ends the wait at
-// once. Qt's D-Bus thread, which a stuck connect would keep from ever ending, is never
-// started. This program runs without CAP_SYS_TIME, so the clock it makes never reaches
-// clock_settime.
+// System buses that hang or misbehave: one that accepts connections and never answers, and
+// daemons that answer the handshake wrongly, only once, or without end. The window still
+// appears and reads the time, setting the clock fails within the bound with its cause while
+// the window stays live, and closing the window ends the wait at once. Qt's D-Bus thread,
+// which a stuck connect would keep from ever ending, is never started. This program runs
+// without CAP_SYS_TIME, so the clock it makes never reaches clock_settime.
 
 #include "ClockPrivilege.h"
 #include "ScriptedTimeServer.h"
@@ -14,10 +14,12 @@
 #include "SystemClock.h"
 #include "Texts.h"
 #include "TimedateClock.h"
+#include "TimedateStandIn.h"
 #include "UntQuorvel.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -32,6 +34,41 @@ namespace {
 // Long enough for the wait to have begun; far below the bound.
 constexpr std::chrono::milliseconds kCloseDelay = 300ms;
 constexpr std::chrono::milliseconds kTick = 50ms;
+// Generous: a live loop serves a 50 ms timer within a few ms; a blocked one not for seconds.
+constexpr qint64 kLongestLiveGapMs = 1000;
+// Beyond the bound, for the loop's own scheduling.
+constexpr std::chrono::milliseconds kBoundSlack = 1s;
+
+using TBehaviour = TStuckBus::TBehaviour;
+
+// A timer ticking on the GUI thread, keeping the longest gap between its ticks.
+class TLiveness
+{
+public:
+    TLiveness()
+    {
+        QObject::connect(&FTicker, &QTimer::timeout, &FTicker, [this] {
+            FLongestGap = std::max(FLongestGap, FSinceTick.restart());
+            ++FTicks;
+        });
+        FSinceTick.start();
+        FTicker.start(kTick);
+    }
+    qint64 LongestGapMs() const { return std::max(FLongestGap, FSinceTick.elapsed()); }
+    int Ticks() const noexcept { return FTicks; }
+
+private:
+    QTimer FTicker;
+    QElapsedTimer FSinceTick;
+    qint64 FLongestGap = 0;
+    int FTicks = 0;
+};
+
+QString Waited(std::chrono::milliseconds bound)
+{
+    return QStringLiteral("%1 秒以内に応答しませんでした")
+        .arg(std::chrono::duration_cast<std::chrono::seconds>(bound).count());
+}
 
 // Qt names its D-Bus thread after the class that runs it.
 bool DBusThreadRuns()
@@ -55,9 +92,13 @@ private slots:
     void initTestCase();
     void init();
 
+    void settingFailsWithinTheBoundWhileTheLoopRuns_data();
     void settingFailsWithinTheBoundWhileTheLoopRuns();
+    void windowAppearsAndClosesWhileTheBusHangs_data();
     void windowAppearsAndClosesWhileTheBusHangs();
     void noDBusThreadWasStarted();
+    // Last: its stand-in service starts Qt's D-Bus thread in this process.
+    void laterEntryServesWhenTheFirstIsSilent();
 
 private:
     std::unique_ptr<TForm1> MakeForm();
@@ -89,42 +130,77 @@ std::unique_ptr<TForm1> tst_StuckBus::MakeForm()
         CreateSystemClock(), QStringList{QStringLiteral("127.0.0.1:%1").arg(FServer->Port())});
 }
 
+void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns_data()
+{
+    QTest::addColumn<TBehaviour>("behaviour");
+    QTest::addColumn<QString>("cause");
+
+    const QString waited = Waited(TTimedateClock::kConnectTimeout);
+    const QString noBus = QStringLiteral("システムバスに届きません");
+    QTest::newRow("never answers") << TBehaviour::Silent << waited;
+    QTest::newRow("OK, then silent") << TBehaviour::OkThenSilent << waited;
+    QTest::newRow("answers the first connection only") << TBehaviour::FirstConnectionOnly << waited;
+    QTest::newRow("garbage") << TBehaviour::Garbage << noBus;
+    QTest::newRow("REJECTED") << TBehaviour::Rejected << noBus;
+    QTest::newRow("an endless line") << TBehaviour::EndlessLine << noBus;
+}
+
 void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns()
 {
+    QFETCH(const TBehaviour, behaviour);
+    QFETCH(const QString, cause);
+    TStuckBus bus(behaviour);
+    QVERIFY(bus.IsListening());
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().toUtf8());
+
     const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
     QCOMPARE(clock->BackendName(), QStringLiteral("timedate1"));
 
-    int ticks = 0;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
-    ticker.start(kTick);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const TLiveness liveness;
     // Other windows closing meanwhile, a combo box's list or a message box without a
     // parent, are no reason to give up: only the clock's Abandon() is.
     QWidget owner;
     auto *popup = new QWidget(&owner, Qt::Popup);
     QWidget messageBox;
-    QTimer::singleShot(kCloseDelay, this, [&] {
+    QTimer::singleShot(kCloseDelay, &owner, [&] {
         for (QWidget *window : {popup, &messageBox}) {
             window->show();
             window->close();
         }
     });
     const TClockResult result = clock->SetSystemTime(RecordOf(SettableInstant()));
-    ticker.stop();
+    const qint64 ms = elapsed.elapsed();
 
     QVERIFY(!result.Ok);
-    const QString bound =
-        QStringLiteral("%1 秒以内に応答しませんでした")
-            .arg(std::chrono::duration_cast<std::chrono::seconds>(TTimedateClock::kConnectTimeout)
-                     .count());
-    QVERIFY2(result.Cause.contains(bound), qPrintable(result.Cause));
+    QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
+    QVERIFY2(ms < (TTimedateClock::kConnectTimeout + kBoundSlack).count(),
+             qPrintable(QString::number(ms)));
     // Timers kept firing during the wait: the event loop ran throughout, not just at its end.
-    QVERIFY2(ticks >= TTimedateClock::kConnectTimeout / kTick / 2,
-             qPrintable(QString::number(ticks)));
+    qInfo("longest GUI-thread stall: %lld ms in %lld ms", liveness.LongestGapMs(), ms);
+    QVERIFY2(liveness.LongestGapMs() < kLongestLiveGapMs,
+             qPrintable(QString::number(liveness.LongestGapMs())));
+    QVERIFY2(liveness.Ticks() >= ms / kTick.count() / 2,
+             qPrintable(QString::number(liveness.Ticks())));
+}
+
+void tst_StuckBus::windowAppearsAndClosesWhileTheBusHangs_data()
+{
+    QTest::addColumn<TBehaviour>("behaviour");
+
+    QTest::newRow("never answers") << TBehaviour::Silent;
+    QTest::newRow("OK, then silent") << TBehaviour::OkThenSilent;
+    QTest::newRow("answers the first connection only") << TBehaviour::FirstConnectionOnly;
 }
 
 void tst_StuckBus::windowAppearsAndClosesWhileTheBusHangs()
 {
+    QFETCH(const TBehaviour, behaviour);
+    TStuckBus bus(behaviour);
+    QVERIFY(bus.IsListening());
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().toUtf8());
+
     const std::unique_ptr<TForm1> form = MakeForm();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -132,7 +208,12 @@ void tst_StuckBus::windowAppearsAndClosesWhileTheBusHangs()
 
     // "終　了" while "時間設定" waits for the bus.
     QTimer::singleShot(kCloseDelay, form->btnExit, &QPushButton::click);
+    QElapsedTimer elapsed;
+    elapsed.start();
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
+    // Far before the bound: the close ended the wait.
+    QVERIFY2(elapsed.elapsed() < (kCloseDelay + kBoundSlack).count(),
+             qPrintable(QString::number(elapsed.elapsed())));
 
     QCOMPARE(form->sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
     // Given up because of the close, not because the bound ran out.
@@ -144,6 +225,31 @@ void tst_StuckBus::windowAppearsAndClosesWhileTheBusHangs()
 void tst_StuckBus::noDBusThreadWasStarted()
 {
     QVERIFY(!DBusThreadRuns());
+}
+
+void tst_StuckBus::laterEntryServesWhenTheFirstIsSilent()
+{
+    TTimedateTestBus daemon;
+    const QString error = daemon.Start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    TTimedateStandIn standIn;
+    QVERIFY(standIn.Publish(daemon.Connect(QStringLiteral("quorvel-standin"))));
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS",
+            (FStuckBus.Address() + QLatin1Char(';') + daemon.Address()).toUtf8());
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const TLiveness liveness;
+    const TClockResult result = CreateSystemClock()->SetSystemTime(RecordOf(SettableInstant()));
+    const qint64 ms = elapsed.elapsed();
+
+    QVERIFY2(result.Ok, qPrintable(result.Cause + QStringLiteral(" -- ") + result.Detail));
+    QCOMPARE(standIn.Calls.size(), 1);
+    QVERIFY2(ms < TTimedateClock::kConnectTimeout.count(), qPrintable(QString::number(ms)));
+    qInfo("longest GUI-thread stall: %lld ms in %lld ms", liveness.LongestGapMs(), ms);
+    QVERIFY2(liveness.LongestGapMs() < kLongestLiveGapMs,
+             qPrintable(QString::number(liveness.LongestGapMs())));
+    daemon.Stop();
 }
 
 int main(int argc, char *argv[])

@@ -44,5 +44,5 @@ private:
     QString FAddress; // empty: the system bus
     std::optional<QDBusConnection> FBus;
     std::chrono::milliseconds FReplyTimeout = kReplyTimeout;
-    std::shared_ptr<TWaitCanceller> FCanceller = std::make_shared<TWaitCanceller>();
+    std::weak_ptr<TBoundedWait> FRunning; // the waits of the request in progress, if any
 };

@@ -1,18 +1,30 @@
 #include "StuckBus.h"
 
+#include <QByteArray>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-// Room for every connection a test makes; none is ever accepted.
+// Room for every connection a test makes.
 constexpr int kBacklog = 16;
+constexpr char kOk[] = "OK 0123456789abcdef0123456789abcdef\r\n";
+constexpr char kGarbage[] = "HTTP/1.1 400 Bad Request\r\n";
+constexpr char kRejected[] = "REJECTED EXTERNAL DBUS_COOKIE_SHA1\r\n";
+// Far more than any AUTH line a client sends.
+constexpr qsizetype kMaxRequest = 4096;
+constexpr std::size_t kEndlessChunk = 4096;
 
 } // namespace
 
-TStuckBus::TStuckBus() : FPath(FDir.filePath(QStringLiteral("system_bus_socket")))
+TStuckBus::TStuckBus(TBehaviour behaviour)
+    : FBehaviour(behaviour), FPath(FDir.filePath(QStringLiteral("system_bus_socket")))
 {
     const QByteArray path = FPath.toLocal8Bit();
     sockaddr_un address{};
@@ -25,19 +37,95 @@ TStuckBus::TStuckBus() : FPath(FDir.filePath(QStringLiteral("system_bus_socket")
     if (FSocket < 0)
         return;
     if (bind(FSocket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
-        listen(FSocket, kBacklog) != 0) {
+        listen(FSocket, kBacklog) != 0 || pipe2(FStop, O_CLOEXEC) != 0) {
         close(FSocket);
         FSocket = -1;
+        return;
     }
+    if (FBehaviour != TBehaviour::Silent)
+        FThread = std::thread(&TStuckBus::Serve, this);
 }
 
 TStuckBus::~TStuckBus()
 {
-    if (FSocket >= 0)
-        close(FSocket);
+    if (FThread.joinable()) {
+        const char stop = 1;
+        [[maybe_unused]] const ssize_t written = write(FStop[1], &stop, 1);
+        FThread.join();
+    }
+    for (const int fd : {FSocket, FStop[0], FStop[1]})
+        if (fd >= 0)
+            close(fd);
 }
 
 QString TStuckBus::Address() const
 {
     return QStringLiteral("unix:path=") + FPath;
+}
+
+bool TStuckBus::Await(int socket, short events) const
+{
+    pollfd fds[] = {{socket, events, 0}, {FStop[0], POLLIN, 0}};
+    while (poll(fds, 2, -1) < 0)
+        if (errno != EINTR)
+            return false;
+    return fds[1].revents == 0 && (fds[0].revents & (events | POLLHUP | POLLERR)) != 0;
+}
+
+void TStuckBus::Serve()
+{
+    std::vector<int> clients; // kept open, silent, until the fixture goes
+    for (int number = 1; Await(FSocket, POLLIN); ++number) {
+        const int client = accept4(FSocket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0)
+            continue;
+        clients.push_back(client);
+        Answer(client, number);
+    }
+    for (const int client : clients)
+        close(client);
+}
+
+void TStuckBus::Answer(int client, int number)
+{
+    // The NUL byte and the AUTH line, whatever comes first.
+    QByteArray request;
+    char buffer[256];
+    while (!request.contains("\r\n") && request.size() < kMaxRequest) {
+        if (!Await(client, POLLIN))
+            return;
+        const ssize_t got = read(client, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        request.append(buffer, got);
+    }
+
+    const auto say = [client](const char *line) {
+        [[maybe_unused]] const ssize_t sent = send(client, line, std::strlen(line), MSG_NOSIGNAL);
+    };
+    switch (FBehaviour) {
+    case TBehaviour::Silent:
+        break;
+    case TBehaviour::OkThenSilent:
+        say(kOk);
+        break;
+    case TBehaviour::FirstConnectionOnly:
+        if (number == 1)
+            say(kOk);
+        break;
+    case TBehaviour::Garbage:
+        say(kGarbage);
+        break;
+    case TBehaviour::Rejected:
+        say(kRejected);
+        break;
+    case TBehaviour::EndlessLine: {
+        const std::vector<char> chunk(kEndlessChunk, 'A');
+        // Until the client has had enough and closes.
+        while (Await(client, POLLOUT) &&
+               send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) {
+        }
+        break;
+    }
+    }
 }
