@@ -154,6 +154,7 @@ int main(int argc, char **argv)
     client.Host = QStringLiteral("127.0.0.1");
     client.Port = server.Port();
     client.TimeOut = kBenchTimeOutMs;
+    client.Spacing = {}; // each run measures one query, not the wait between two
 
     quint32 viaClient = 0;
     quint32 viaBlocking = 0;
@@ -182,6 +183,7 @@ int main(int argc, char **argv)
     refusedClient.Host = QStringLiteral("127.0.0.1");
     refusedClient.Port = TScriptedTimeServer::UnusedPort();
     refusedClient.TimeOut = kBenchTimeOutMs;
+    refusedClient.Spacing = {}; // each run measures one query, not the wait between two
     TTiming refused;
     for (int i = 0; i < kRefusedRuns; ++i)
         TimeOnce(refused, [&] {
@@ -199,6 +201,7 @@ int main(int argc, char **argv)
     namedClient.Host = QStringLiteral("time.quorvel.test");
     namedClient.Port = named.Port();
     namedClient.TimeOut = kBenchTimeOutMs;
+    namedClient.Spacing = {}; // each run measures one query, not the wait between two
     TTiming single;
     TTiming dual;
     if (dualReady) {
@@ -213,6 +216,10 @@ int main(int argc, char **argv)
 
     std::printf("time query on 127.0.0.1:%u, server connections %d\n", unsigned(server.Port()),
                 server.Connections());
+    std::printf("spacing between connections to one server: %lld ms here (the program's %lld ms "
+                "would time the wait, not the query)\n",
+                static_cast<long long>(client.Spacing.count()),
+                static_cast<long long>(TNMTime::kDefaultSpacing.count()));
     std::printf("%-34s %5s %9s %9s %6s   %s\n", "", "runs", "median ms", "p90 ms", "failed",
                 "vs blocking");
     PrintRow("blocking POSIX client", blocking, nullptr);

@@ -142,6 +142,11 @@ void TForm1::LoadDesign(const QStringList &hostPresets)
     NMTime1->ReportLevel = 0;
     ConnectHandler(NMTime1, &TNMTime::OnConnect, this, &TForm1::NMTime1Connect);
     ConnectHandler(NMTime1, &TNMTime::OnDisconnect, this, &TForm1::NMTime1Disconnect);
+    connect(NMTime1, &TNMTime::OnWaitForServerRule, this,
+            [this](QObject *sender, std::chrono::milliseconds wait) {
+                GuardedCall([&] { NMTime1WaitForServerRule(sender, wait); });
+            });
+    ConnectHandler(NMTime1, &TNMTime::OnServerRuleWaited, this, &TForm1::NMTime1ServerRuleWaited);
 
     auto *clockTimer = new TClockTimer(this);
     clockTimer->setObjectName(QStringLiteral("tmUpdate"));
@@ -187,6 +192,20 @@ void TForm1::NMTime1Connect(QObject *)
 void TForm1::NMTime1Disconnect(QObject *)
 {
     ShowStatus(texts::kDisconnected);
+}
+
+// The status text stays as it is: the wait is part of the command, and the sentence
+// beside it tells why nothing seems to happen.
+void TForm1::NMTime1WaitForServerRule(QObject *, std::chrono::milliseconds wait)
+{
+    FCauseBeforeWait = sbStatus->Cause();
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+    sbStatus->SetCause(QString::fromUtf8(texts::kWaitingForServerRule).arg(seconds));
+}
+
+void TForm1::NMTime1ServerRuleWaited(QObject *)
+{
+    sbStatus->SetCause(FCauseBeforeWait);
 }
 
 void TForm1::btnReConnectClick(QObject *)

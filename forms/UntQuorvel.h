@@ -11,6 +11,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <chrono>
 #include <memory>
 
 class ISystemClock;
@@ -61,6 +62,8 @@ public:
     void tmUpdateTimer(QObject *Sender);
     void NMTime1Connect(QObject *Sender);
     void NMTime1Disconnect(QObject *Sender);
+    void NMTime1WaitForServerRule(QObject *Sender, std::chrono::milliseconds wait);
+    void NMTime1ServerRuleWaited(QObject *Sender);
     void btnReConnectClick(QObject *Sender);
     void btnExitClick(QObject *Sender);
 
@@ -96,5 +99,6 @@ private:
     TFormatSettings FFormatSettings;
     bool FCommandRunning = false;
     bool FCloseRequested = false;
-    QString FQueryFailure; // why the last failed query failed
+    QString FQueryFailure;    // why the last failed query failed
+    QString FCauseBeforeWait; // what the status bar said beside its text before the wait
 };

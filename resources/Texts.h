@@ -23,6 +23,10 @@ inline constexpr char kReadOk[] = "ＮＴＰから情報を取得しました。
 inline constexpr char kReadFailed[] = "ＮＴＰとの処理が異常終了しました。";
 inline constexpr char kSetOk[] = "システム時間設定が正常に終了しました。";
 inline constexpr char kSetFailed[] = "システム時間設定が異常に終了しました。";
+// Beside the status line while a query waits to connect; %1 is whole seconds, rounded up.
+inline constexpr char kWaitingForServerRule[] =
+    "時刻サーバの決まり（同じサーバへの問い合わせは 4 秒に 1 回まで）に従い、あと %1 "
+    "秒待ってから接続します。";
 
 // Causes the window itself names; the time client and the clock name their own.
 // kUnknownCause also stands in the error box for an error that carries no message.

@@ -2,6 +2,7 @@
 // panels show, and the status bar's message beside its failure cause.
 
 #include "FakeSystemClock.h"
+#include "NMTime.h"
 #include "Panel.h"
 #include "ScriptedTimeServer.h"
 #include "StatusBar.h"
@@ -54,6 +55,7 @@ void tst_Accessibility::init()
     const QString host = QStringLiteral("127.0.0.1:%1").arg(FServer->Port());
     FForm =
         std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(FClockLog), QStringList{host});
+    FForm->NMTime1->Spacing = {}; // queries to one server in quick succession
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
 }

@@ -131,7 +131,10 @@ void tst_Commands::cleanup()
 
 std::unique_ptr<TForm1> tst_Commands::MakeForm(const QString &host)
 {
-    return std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(FClock), QStringList{host});
+    auto form =
+        std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(FClock), QStringList{host});
+    form->NMTime1->Spacing = {}; // queries to one server in quick succession
+    return form;
 }
 
 void tst_Commands::firstRefreshShowsBothTimes()

@@ -3,6 +3,7 @@
 // buttons and run the server field.
 
 #include "FakeSystemClock.h"
+#include "NMTime.h"
 #include "ScriptedTimeServer.h"
 #include "StatusBar.h"
 #include "Texts.h"
@@ -79,6 +80,7 @@ void tst_Keyboard::init()
     const QString nobody = QStringLiteral("127.0.0.1:%1").arg(TScriptedTimeServer::UnusedPort());
     FForm = std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(FClockLog),
                                      QStringList{nobody});
+    FForm->NMTime1->Spacing = {}; // queries to one server in quick succession
     FForm->cmbHostName->setEditText(ServerText());
     FForm->show();
     QApplication::setActiveWindow(FForm.get());

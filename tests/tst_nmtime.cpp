@@ -8,10 +8,12 @@
 #include "ScriptedTimeServer.h"
 #include "SilentListener.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -89,6 +91,7 @@ void Aim(TNMTime &client, const QString &host, quint16 port, int timeOut)
     client.Host = host.contains(u"%1") ? host.arg(port) : host;
     client.Port = port;
     client.TimeOut = timeOut;
+    client.Spacing = 0ms;
 }
 
 // The component's notifications in order; a wrong Sender shows in the text.
@@ -167,6 +170,38 @@ private:
     bool FReady = true;
 };
 
+// A window busy at every turn of its event loop until the server has dealt with each
+// connection made so far, so the server's reset always arrives before the client looks.
+class TBusyWindow
+{
+public:
+    explicit TBusyWindow(QList<TScriptedTimeServer *> servers) : FServers(std::move(servers))
+    {
+        Post();
+    }
+
+private:
+    static constexpr auto kLongestTurn = 200ms;
+
+    void Post()
+    {
+        QMetaObject::invokeMethod(
+            &FContext, [this] { Turn(); }, Qt::QueuedConnection);
+    }
+    void Turn()
+    {
+        const QDeadlineTimer limit(kLongestTurn);
+        while (!limit.hasExpired() &&
+               !std::all_of(FServers.begin(), FServers.end(),
+                            [](const TScriptedTimeServer *server) { return server->Settled(); }))
+            std::this_thread::sleep_for(1ms);
+        Post();
+    }
+
+    QList<TScriptedTimeServer *> FServers;
+    QObject FContext; // drops the pending turn with the window
+};
+
 } // namespace
 
 class tst_NMTime : public QObject
@@ -198,6 +233,8 @@ private slots:
     void timersKeepFiringDuringQuery();
     void secondQueryIsRefusedWhileOneRuns();
     void quittingEndsQueryWithoutValue();
+    void resetDuringHandshakeIsOneConnectionPerAddress_data();
+    void resetDuringHandshakeIsOneConnectionPerAddress();
 };
 
 void tst_NMTime::freshComponent()
@@ -751,6 +788,46 @@ void tst_NMTime::quittingEndsQueryWithoutValue()
     QVERIFY2(outcome->ms < kQuitAfterMs + kPromptMs, outcome->Describe());
     QVERIFY2(outcome->error.contains(u"終了"), outcome->Describe());
     QVERIFY(!client.Busy());
+}
+
+void tst_NMTime::resetDuringHandshakeIsOneConnectionPerAddress_data()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::newRow("one address") << 1;
+    QTest::newRow("a name with two addresses") << 2;
+}
+
+void tst_NMTime::resetDuringHandshakeIsOneConnectionPerAddress()
+{
+    QFETCH(int, addresses);
+    constexpr int kQueries = 20;
+    std::vector<std::unique_ptr<TScriptedTimeServer>> servers;
+    QList<TScriptedTimeServer *> watched;
+    QList<QHostAddress> resolved;
+    quint16 port = 0;
+    for (int i = 0; i < addresses; ++i) {
+        const QString address = Loopback(quint8(2 + i)).toString();
+        servers.push_back(
+            std::make_unique<TScriptedTimeServer>(address.toLatin1().constData(), port));
+        if (!servers.back()->IsListening())
+            QSKIP("no such loopback address here");
+        servers.back()->SetScript({.bytes = 0, .ending = TEnding::Reset});
+        port = servers.back()->Port();
+        watched << servers.back().get();
+        resolved << QHostAddress(address);
+    }
+    TNMTime client;
+    client.Resolver = [resolved](const QString &) { return resolved; };
+    Aim(client, kTestName, port, kShortTimeOutMs);
+    const TBusyWindow busy(watched);
+
+    for (int query = 1; query <= kQueries; ++query) {
+        const TOutcome outcome = Query(client);
+        for (const TScriptedTimeServer *server : watched)
+            QCOMPARE(server->Connections(), query);
+        QVERIFY2(!outcome.value, outcome.Describe());
+        QVERIFY2(outcome.error.contains(u"リセット"), outcome.Describe());
+    }
 }
 
 QTEST_MAIN(tst_NMTime)

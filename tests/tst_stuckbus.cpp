@@ -6,6 +6,7 @@
 // without CAP_SYS_TIME, so the clock it makes never reaches clock_settime.
 
 #include "ClockPrivilege.h"
+#include "NMTime.h"
 #include "ScriptedTimeServer.h"
 #include "ServerTime.h"
 #include "SettableTime.h"
@@ -126,8 +127,10 @@ void tst_StuckBus::init()
 
 std::unique_ptr<TForm1> tst_StuckBus::MakeForm()
 {
-    return std::make_unique<TForm1>(
+    auto form = std::make_unique<TForm1>(
         CreateSystemClock(), QStringList{QStringLiteral("127.0.0.1:%1").arg(FServer->Port())});
+    form->NMTime1->Spacing = {}; // queries to one server in quick succession
+    return form;
 }
 
 void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns_data()

@@ -4,6 +4,7 @@
 // CAP_SYS_TIME too, so neither side can ever change the machine's clock.
 
 #include "ClockPrivilege.h"
+#include "NMTime.h"
 #include "PrivateSystemBus.h"
 #include "RealTimedated.h"
 #include "ScriptedTimeServer.h"
@@ -173,6 +174,7 @@ void tst_Timedated::windowShowsTheRefusalAndItsCause()
     server.SetScript(script);
 
     TForm1 form(CreateSystemClock(), {QStringLiteral("127.0.0.1:%1").arg(server.Port())});
+    form.NMTime1->Spacing = {}; // queries to one server in quick succession
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kReadOk));

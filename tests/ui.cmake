@@ -3,9 +3,9 @@ target_sources(quorvel_testsupport PRIVATE support/MessageBoxAnswerer.h support/
 quorvel_add_test(tst_displayform LIBS quorvel_locale)
 quorvel_add_test(tst_errors LIBS quorvel_ui quorvel_texts)
 quorvel_add_test(tst_design LIBS quorvel_forms quorvel_ui quorvel_net quorvel_resources Qt6::Network)
-quorvel_add_test(tst_keyboard LIBS quorvel_forms quorvel_ui quorvel_resources)
+quorvel_add_test(tst_keyboard LIBS quorvel_forms quorvel_ui quorvel_net quorvel_resources)
 quorvel_add_test(tst_appearance LIBS quorvel_forms quorvel_ui)
-quorvel_add_test(tst_accessibility LIBS quorvel_forms quorvel_ui quorvel_resources)
+quorvel_add_test(tst_accessibility LIBS quorvel_forms quorvel_ui quorvel_net quorvel_resources)
 quorvel_add_test(tst_startup LIBS quorvel_ui Qt6::Network)
 # The program itself, started where no display can be reached.
 target_compile_definitions(tst_startup PRIVATE QUORVEL_PROGRAM="$<TARGET_FILE:Quorvel>")

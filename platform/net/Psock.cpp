@@ -1,18 +1,19 @@
 #include "Psock.h"
 
 #include "Addresses.h"
+#include "ConnectAttempt.h"
 #include "HostText.h"
 #include "NetLog.h"
 #include "SockCauses.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QNetworkProxy>
 #include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -28,18 +29,35 @@ bool IsUnder(const QString &name, QLatin1StringView domain)
     return lower == domain || lower.endsWith(u'.' + domain);
 }
 
-QString ConnectFailure(const QString &server, const QTcpSocket &socket)
+// Names compare as the resolver reads them: case and a final dot make no difference.
+QString VisitName(const QString &name)
+{
+    QString key = name.toLower();
+    if (key.endsWith(u'.'))
+        key.chop(1);
+    return key;
+}
+
+bool SameAddress(const QHostAddress &a, const QHostAddress &b)
+{
+    return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
+}
+
+QString ConnectFailure(const QString &server, const TConnectAttempt &attempt)
 {
     // The system's wording helps whoever reads the log, not the sentence the user sees.
-    qCInfo(lcNet).noquote() << "connect to" << server << "failed:" << socket.errorString();
-    switch (socket.error()) {
-    case QAbstractSocket::ConnectionRefusedError:
+    qCInfo(lcNet).noquote() << "connect to" << server << "failed:" << attempt.FailureText();
+    using F = TConnectAttempt::TFailure;
+    switch (attempt.Failure()) {
+    case F::Refused:
         return sockcause::Refused(server);
-    case QAbstractSocket::NetworkError:
+    case F::Reset:
+        return sockcause::Reset(server);
+    case F::Unreachable:
         return sockcause::Unreachable(server);
-    case QAbstractSocket::SocketAccessError:
+    case F::NotPermitted:
         return sockcause::NotPermitted(server);
-    case QAbstractSocket::UnsupportedSocketOperationError:
+    case F::UnsupportedAddress:
         return sockcause::UnsupportedAddress(server);
     default:
         return sockcause::CannotConnect(server);
@@ -83,8 +101,40 @@ void TPowersock::Open()
 {
     const THostTarget target = ParseHost(Host, Port);
     FServer = target.Server();
-    ConnectTo(target.Name.isEmpty() ? QList<QHostAddress>{target.Address} : Resolve(target.Name),
-              target.Port);
+    const QString name = target.Name.isEmpty() ? QString() : VisitName(target.Name);
+    const QList<QHostAddress> addresses =
+        target.Name.isEmpty() ? QList<QHostAddress>{target.Address} : Resolve(target.Name);
+    WaitForServerRule(name, addresses);
+    ConnectTo(name, addresses, target.Port);
+}
+
+void TPowersock::WaitForServerRule(const QString &name, const QList<QHostAddress> &addresses)
+{
+    const auto spacing = std::max(Spacing, std::chrono::milliseconds::zero());
+    const TClock::time_point now = TClock::now();
+    std::erase_if(FVisits, [&](const TVisit &visit) { return visit.Began + spacing <= now; });
+    TClock::time_point until = now;
+    for (const TVisit &visit : FVisits) {
+        const bool sameServer =
+            (!name.isEmpty() && visit.Name == name) ||
+            std::any_of(addresses.begin(), addresses.end(), [&](const QHostAddress &address) {
+                return SameAddress(address, visit.Address);
+            });
+        if (sameServer)
+            until = std::max(until, visit.Began + spacing);
+    }
+    if (until <= now)
+        return;
+
+    emit OnWaitForServerRule(this, std::chrono::ceil<std::chrono::milliseconds>(until - now));
+    const auto over = qScopeGuard([this] { emit OnServerRuleWaited(this); });
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - TClock::now());
+        if (left.count() <= 0)
+            return;
+        if (EnterLoop(left.count()) == TWakeReason::Interrupted)
+            Fail(sockcause::Interrupted(FServer));
+    }
 }
 
 QByteArray TPowersock::ReadExactly(qsizetype count)
@@ -147,51 +197,52 @@ QList<QHostAddress> TPowersock::Resolve(const QString &name)
     return addresses;
 }
 
-void TPowersock::ConnectTo(const QList<QHostAddress> &addresses, quint16 port)
+void TPowersock::ConnectTo(const QString &name, const QList<QHostAddress> &addresses, quint16 port)
 {
     const QList<QHostAddress> order = AttemptOrder(addresses);
     // One bound for all attempts together, counted from the first.
     const QDeadlineTimer deadline(std::max(TimeOut, 0));
     QDeadlineTimer nextAttempt; // expired: the next attempt may start now
     qsizetype next = 0;
-    std::vector<QTcpSocket *> attempts;
-    const auto dropAttempts = [&attempts] {
-        for (QTcpSocket *&attempt : attempts)
-            DropSocket(attempt);
-        attempts.clear();
-    };
-    const auto cleanup = qScopeGuard(dropAttempts);
+    // One attempt per address, each its own single connect().
+    std::vector<std::unique_ptr<TConnectAttempt>> attempts;
+    const auto cleanup = qScopeGuard([&attempts] { attempts.clear(); });
     QString lastFailure = sockcause::CannotResolve(FServer); // no address at all
 
     for (;;) {
-        const auto won = std::find_if(attempts.begin(), attempts.end(), [](QTcpSocket *attempt) {
-            return attempt->state() == QAbstractSocket::ConnectedState;
+        const auto won = std::find_if(attempts.begin(), attempts.end(), [](const auto &attempt) {
+            return attempt->State() == TConnectAttempt::TState::Connected;
         });
         if (won != attempts.end()) {
-            FSocket = *won;
-            attempts.erase(won);
-            dropAttempts();
-            FResetWatch.Watch(FSocket->socketDescriptor());
-            FAnnounced = true;
-            emit OnConnect(this);
-            return;
+            QTcpSocket *socket = (*won)->TakeSocket(this);
+            if (socket) {
+                attempts.clear();
+                FSocket = socket;
+                connect(FSocket, &QIODevice::readyRead, this, &TPowersock::Wake);
+                connect(FSocket, &QAbstractSocket::stateChanged, this, &TPowersock::Wake);
+                connect(FSocket, &QAbstractSocket::errorOccurred, this, &TPowersock::Wake);
+                FResetWatch.Watch(FSocket->socketDescriptor());
+                FAnnounced = true;
+                emit OnConnect(this);
+                return;
+            }
         }
         // A failed attempt makes way for the next one at once.
         for (auto it = attempts.begin(); it != attempts.end();) {
-            if ((*it)->state() != QAbstractSocket::UnconnectedState) {
+            if ((*it)->State() != TConnectAttempt::TState::Failed) {
                 ++it;
                 continue;
             }
             lastFailure = ConnectFailure(FServer, **it);
             nextAttempt = QDeadlineTimer();
-            DropSocket(*it);
             it = attempts.erase(it);
         }
         if (next < order.size() && (attempts.empty() || nextAttempt.hasExpired())) {
-            QTcpSocket *attempt = NewSocket();
-            attempts.push_back(attempt);
             nextAttempt = QDeadlineTimer(kAttemptDelayMs);
-            attempt->connectToHost(order.at(next++), port);
+            FVisits.push_back({name, order.at(next), TClock::now()});
+            auto attempt = std::make_unique<TConnectAttempt>(order.at(next++), port);
+            connect(attempt.get(), &TConnectAttempt::Settled, this, &TPowersock::Wake);
+            attempts.push_back(std::move(attempt));
             continue; // it may have failed already
         }
         if (attempts.empty())
@@ -244,17 +295,6 @@ TPowersock::TWakeReason TPowersock::EnterLoop(qint64 ms)
         return TWakeReason::TimedOut;
     // exec() also returns, at once, when the application is quitting.
     return FWoken ? TWakeReason::Woken : TWakeReason::Interrupted;
-}
-
-QTcpSocket *TPowersock::NewSocket()
-{
-    auto *socket = new QTcpSocket(this);
-    // A time query talks to the server itself, never through a web proxy.
-    socket->setProxy(QNetworkProxy::NoProxy);
-    connect(socket, &QAbstractSocket::stateChanged, this, &TPowersock::Wake);
-    connect(socket, &QIODevice::readyRead, this, &TPowersock::Wake);
-    connect(socket, &QAbstractSocket::errorOccurred, this, &TPowersock::Wake);
-    return socket;
 }
 
 // Only ever called once a nested loop has returned, never from the socket's own signal.

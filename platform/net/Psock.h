@@ -4,6 +4,8 @@
 // query is out. Everything but the lookup itself happens on the GUI thread. A name
 // with several addresses gets staggered connection attempts (RFC 8305). While Busy(),
 // a nested wait is on the stack: destroy the component with deleteLater(), never delete.
+// Public time servers refuse clients that ask too often, so connections to one server
+// are kept Spacing apart; the attempts of one query to a name's addresses count as one.
 
 #include "Lookup.h"
 #include "ResetWatch.h"
@@ -13,8 +15,10 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QDeadlineTimer;
 class QEventLoop;
@@ -29,6 +33,8 @@ public:
     static constexpr int kDefaultTimeOut = 500; // ms
     // RFC 8305's recommended "Connection Attempt Delay".
     static constexpr int kAttemptDelayMs = 250;
+    // The public servers' rule: one query every 4 seconds at most.
+    static constexpr std::chrono::milliseconds kDefaultSpacing = std::chrono::seconds(4);
 
     explicit TPowersock(QObject *owner = nullptr);
     ~TPowersock() override;
@@ -40,6 +46,10 @@ public:
     // Looks names up; tests put a stand-in here. "localhost" and names under
     // ".invalid" are answered without it (RFC 6761).
     TResolver Resolver = SystemResolve;
+    // The least time from the start of one connection to the start of the next to the
+    // same server: the same name, or the same address. Waited inside the query, before
+    // it connects and apart from its TimeOut; 0 never waits.
+    std::chrono::milliseconds Spacing = kDefaultSpacing;
 
     // True from the start to the end of a query, waits included.
     bool Busy() const noexcept { return FBusy; }
@@ -57,6 +67,11 @@ public:
 signals:
     void OnConnect(QObject *Sender);
     void OnDisconnect(QObject *Sender);
+    // The query waits, before connecting, for Spacing to pass since the last connection
+    // to this server began; wait is how long, from now.
+    void OnWaitForServerRule(QObject *Sender, std::chrono::milliseconds wait);
+    // That wait is over, also when it was cut short.
+    void OnServerRuleWaited(QObject *Sender);
 
 protected:
     // Holds the component busy for one query; a second query is refused at once.
@@ -87,13 +102,21 @@ private:
         Interrupted // the loop was ended by someone else, e.g. the application quitting
     };
 
+    using TClock = std::chrono::steady_clock;
+    struct TVisit
+    {
+        QString Name; // as looked up, in lower case; empty for an address literal
+        QHostAddress Address;
+        TClock::time_point Began;
+    };
+
     QList<QHostAddress> Resolve(const QString &name);
-    void ConnectTo(const QList<QHostAddress> &addresses, quint16 port);
+    void WaitForServerRule(const QString &name, const QList<QHostAddress> &addresses);
+    void ConnectTo(const QString &name, const QList<QHostAddress> &addresses, quint16 port);
     // Waits until done() or the deadline; on the deadline throws timedOut.
     void WaitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline,
                    const QString &timedOut);
     TWakeReason EnterLoop(qint64 ms);
-    QTcpSocket *NewSocket();
     static void DropSocket(QTcpSocket *&socket);
     void DropConnection();
     [[noreturn]] void Fail(const QString &cause);
@@ -113,4 +136,5 @@ private:
     std::unique_ptr<TLookup> FLookup;
     bool FLookedUp = false;
     QList<QHostAddress> FLookupResult;
+    std::vector<TVisit> FVisits; // connections begun within the last Spacing
 };

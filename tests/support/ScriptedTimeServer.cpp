@@ -100,6 +100,18 @@ TScriptedTimeServer::TScript TScriptedTimeServer::TakeScript()
     return FScripts.size() > 1 ? FScripts.takeFirst() : FScripts.first();
 }
 
+QList<std::chrono::steady_clock::time_point> TScriptedTimeServer::AcceptTimes() const
+{
+    const std::lock_guard lock(FMutex);
+    return FAcceptTimes;
+}
+
+bool TScriptedTimeServer::Settled() const
+{
+    pollfd waiting{FListenFd, POLLIN, 0};
+    return !FServing.load() && ::poll(&waiting, 1, 0) == 0;
+}
+
 quint32 TScriptedTimeServer::NowServerSeconds() noexcept
 {
     return static_cast<quint32>(std::time(nullptr)) + quorvel::kSecondsFrom1900To1970;
@@ -129,11 +141,17 @@ void TScriptedTimeServer::Run()
             return;
         if ((fds[0].revents & POLLIN) == 0)
             continue;
+        FServing = true;
         const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        ++FConnections;
-        Serve(fd, TakeScript());
+        if (fd >= 0) {
+            {
+                const std::lock_guard lock(FMutex);
+                FAcceptTimes << std::chrono::steady_clock::now();
+            }
+            ++FConnections;
+            Serve(fd, TakeScript());
+        }
+        FServing = false;
     }
 }
 

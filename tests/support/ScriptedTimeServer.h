@@ -10,6 +10,7 @@
 #include <QMetaType>
 #include <QtGlobal>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -42,6 +43,10 @@ public:
     bool IsListening() const noexcept { return FListenFd >= 0; }
     quint16 Port() const noexcept { return FPort; }
     int Connections() const noexcept { return FConnections.load(); }
+    // When each connection was accepted, in order.
+    QList<std::chrono::steady_clock::time_point> AcceptTimes() const;
+    // True while no connection waits to be accepted or is being served.
+    bool Settled() const;
 
     void SetScript(const TScript &script);
     // One script per connection from now on, in turn; the last one stays.
@@ -65,7 +70,9 @@ private:
     int FWakeFds[2] = {-1, -1}; // written once to stop the thread
     quint16 FPort = 0;
     std::atomic<int> FConnections = 0;
+    std::atomic<bool> FServing = false;
     mutable std::mutex FMutex;
+    QList<std::chrono::steady_clock::time_point> FAcceptTimes;
     QList<TScript> FScripts{TScript{}}; // never empty
     std::thread FThread;
 };
