@@ -287,7 +287,7 @@ void tst_Spacing::windowCommandsAreSpaced()
     QString causeDuringWait;
     QString descriptionDuringWait;
     QTimer::singleShot(kSpacing / 2, &form, [&] {
-        causeDuringWait = form.sbStatus->toolTip();
+        causeDuringWait = form.sbStatus->Cause();
         descriptionDuringWait = form.sbStatus->accessibleDescription();
     });
     switch (entry) {

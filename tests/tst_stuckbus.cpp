@@ -220,8 +220,8 @@ void tst_StuckBus::windowAppearsAndClosesWhileTheBusHangs()
 
     QCOMPARE(form->sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
     // Given up because of the close, not because the bound ran out.
-    QVERIFY2(form->sbStatus->toolTip().contains(QStringLiteral("待つのをやめました")),
-             qPrintable(form->sbStatus->toolTip()));
+    QVERIFY2(form->sbStatus->Cause().contains(QStringLiteral("待つのをやめました")),
+             qPrintable(form->sbStatus->Cause()));
     QTRY_VERIFY(!form->isVisible());
 }
 

@@ -183,8 +183,8 @@ void tst_Timedated::windowShowsTheRefusalAndItsCause()
 
     QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
     // The cause is the bar's tooltip.
-    QVERIFY2(form.sbStatus->toolTip().contains(QStringLiteral("自動時刻同期")),
-             qPrintable(form.sbStatus->toolTip()));
+    QVERIFY2(form.sbStatus->Cause().contains(QStringLiteral("自動時刻同期")),
+             qPrintable(form.sbStatus->Cause()));
     QVERIFY(!FServiceManager.AskedUnits.isEmpty());
 }
 
