@@ -300,10 +300,13 @@ bool TForm1::SetSystemDateTime()
         ShowStatus(texts::kSetFailed, FQueryFailure);
         return false;
     }
+    // The answer's arrival: a clock that changes only after a password prompt is moved on
+    // by the time since.
+    const TClockInstant readAt = ReadComputerClock();
     FNTPDateTime = GetNTPDateTime();
     const TSystemTime record{year, month, 0, day, hour, min, sec, 0};
     const TClockResult result = FSystemClock
-                                    ? FSystemClock->SetSystemTime(record)
+                                    ? FSystemClock->SetSystemTime(record, readAt)
                                     : TClockResult::Failure(QString::fromUtf8(texts::kNoClock));
     if (!result.Ok) {
         ShowStatus(texts::kSetFailed, result.Cause);

@@ -136,7 +136,7 @@ private slots:
     void invalidRecordIsNeverSent();
     void clockIsNeverSetBeforeTheBuildDay();
 
-    void timedateSendsInstantInMicroseconds();
+    void timedateSendsOffsetFromTheReading();
     void timedateRefusal_data();
     void timedateRefusal();
     void timedateUnreachable_data();
@@ -171,6 +171,8 @@ void tst_Clock::initTestCase()
     QVERIFY(FServer.isConnected());
     QVERIFY(FClient.isConnected());
     QVERIFY(FStandIn.Publish(FServer));
+    // An authorisation service is on the bus, as on a desktop: a refusal is its answer.
+    QVERIFY(FServer.registerService(QStringLiteral("org.freedesktop.PolicyKit1")));
 }
 
 void tst_Clock::init()
@@ -270,22 +272,23 @@ void tst_Clock::clockIsNeverSetBeforeTheBuildDay()
     QVERIFY(FStandIn.Calls.isEmpty());
 
     // The build day itself is settable: the floor is its first second, not the day after.
-    QVERIFY(clock->SetSystemTime(RecordOf(ClockFloor())).Ok);
+    QVERIFY(clock->SetSystemTime(RecordOf(ClockFloor()), ClockFloor() - 1s).Ok);
     QCOMPARE(FStandIn.Calls.size(), 1);
-    QCOMPARE(FStandIn.Calls.front().UsecUtc,
-             static_cast<qlonglong>(ClockFloor().time_since_epoch().count()));
+    QCOMPARE(FStandIn.Calls.front().UsecUtc, qlonglong{1'000'000});
 }
 
-void tst_Clock::timedateSendsInstantInMicroseconds()
+// timedated applies the request only after the password prompt, so it carries how far the
+// server's time was ahead of the computer's clock when the answer came in.
+void tst_Clock::timedateSendsOffsetFromTheReading()
 {
     TTimedateClock clock(FClient);
     QCOMPARE(clock.BackendName(), QStringLiteral("timedate1"));
-    QVERIFY(clock.SetSystemTime(kSettableRecord).Ok);
+    QVERIFY(clock.SetSystemTime(kSettableRecord, SettableInstant() - 2'345'678us).Ok);
 
     QCOMPARE(FStandIn.Calls.size(), 1);
     const TTimedateStandIn::TCall &call = FStandIn.Calls.front();
-    QCOMPARE(call.UsecUtc, kSettableUsec);
-    QCOMPARE(call.Relative, false);
+    QCOMPARE(call.UsecUtc, qlonglong{2'345'678});
+    QCOMPARE(call.Relative, true);
     QCOMPARE(call.Interactive, true);
     QCOMPARE(call.InteractiveAuthorizationAllowed, true);
 }
@@ -538,9 +541,9 @@ void tst_Clock::unprivilegedProcessUsesTimedate()
     // DBUS_SYSTEM_BUS_ADDRESS leads to the private bus, so this reaches the stand-in.
     const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
     QCOMPARE(clock->BackendName(), QStringLiteral("timedate1"));
-    QVERIFY(clock->SetSystemTime(kSettableRecord).Ok);
+    QVERIFY(clock->SetSystemTime(kSettableRecord, SettableInstant() + 3s).Ok);
     QCOMPARE(FStandIn.Calls.size(), 1);
-    QCOMPARE(FStandIn.Calls.front().UsecUtc, kSettableUsec);
+    QCOMPARE(FStandIn.Calls.front().UsecUtc, qlonglong{-3'000'000});
 }
 
 void tst_Clock::posixClockRefusedWithoutPrivilege_data()

@@ -39,11 +39,12 @@ TClockInstant ClockFloor() noexcept
     return floor<days>(sys_seconds{seconds{QUORVEL_BUILD_EPOCH}});
 }
 
-TClockResult ISystemClock::SetSystemTime(const TSystemTime &utc)
+TClockResult ISystemClock::SetSystemTime(const TSystemTime &utc,
+                                         std::optional<TClockInstant> readAt)
 {
     // Taken first: a backend may wait in an event loop, and nothing of *this is touched after.
     const QString backend = BackendName();
-    const TClockResult result = CheckedApply(utc);
+    const TClockResult result = CheckedApply(utc, readAt.value_or(ReadComputerClock()));
     if (!result.Ok) {
         if (result.Detail.isEmpty())
             qCInfo(lcClock).noquote() << backend << "did not set the clock:" << result.Cause;
@@ -54,7 +55,7 @@ TClockResult ISystemClock::SetSystemTime(const TSystemTime &utc)
     return result;
 }
 
-TClockResult ISystemClock::CheckedApply(const TSystemTime &utc)
+TClockResult ISystemClock::CheckedApply(const TSystemTime &utc, TClockInstant readAt)
 {
     const std::optional<TClockInstant> instant = SystemTimeToInstant(utc);
     if (!instant)
@@ -63,7 +64,7 @@ TClockResult ISystemClock::CheckedApply(const TSystemTime &utc)
     if (*instant < ClockFloor())
         return TClockResult::Failure(clockcause::BeforeBuildDay(
             std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(ClockFloor())}));
-    return Apply(*instant);
+    return Apply(*instant, readAt);
 }
 
 #if defined(Q_OS_WIN)

@@ -9,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <atomic>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +17,7 @@ const QString kService = QStringLiteral("org.freedesktop.timedate1");
 const QString kPath = QStringLiteral("/org/freedesktop/timedate1");
 const QString kInterface = QStringLiteral("org.freedesktop.timedate1");
 const QString kSetTime = QStringLiteral("SetTime");
+const QString kAuthorisationService = QStringLiteral("org.freedesktop.PolicyKit1");
 
 // The refusals systemd-timedated and the bus daemon answer SetTime with.
 QString CauseOf(const QString &errorName)
@@ -44,14 +46,34 @@ QString CauseOf(const QString &errorName)
     return clockcause::ServiceRefused();
 }
 
+// timedated refuses with the same AccessDenied whether the password failed or there is no
+// polkit to ask; only the bus can tell them apart. The bus daemon answers this at once.
+// Root is let through without polkit, so its refusal is always timedated's own.
+bool HasAuthorisationService(const QDBusConnection &bus)
+{
+    if (::geteuid() == 0)
+        return true;
+    const QDBusMessage reply =
+        bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("/org/freedesktop/DBus"),
+                                                QStringLiteral("org.freedesktop.DBus"),
+                                                QStringLiteral("NameHasOwner"))
+                     << kAuthorisationService,
+                 QDBus::Block, static_cast<int>(TTimedateClock::kConnectTimeout.count()));
+    // Unknown counts as present: the password's cause is then the one shown.
+    return reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toBool();
+}
+
 // Nothing of the clock object is touched here: its owner may be gone once a wait returns.
-TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
+TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc, TClockInstant readAt,
                          std::chrono::milliseconds replyTimeout, TWaitCanceller &canceller)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, kSetTime);
-    const bool relative = false;
+    // An offset, which timedated adds to the clock once the password is accepted; an
+    // absolute time would be applied as it stood before the prompt.
+    const bool relative = true;
     const bool interactive = true;
-    call << static_cast<qlonglong>(utc.time_since_epoch().count()) << relative << interactive;
+    call << static_cast<qlonglong>((utc - readAt).count()) << relative << interactive;
     call.setInteractiveAuthorizationAllowed(interactive);
 
     QDBusPendingCall pending = bus.asyncCall(call, static_cast<int>(replyTimeout.count()));
@@ -74,26 +96,29 @@ TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
     }
     if (pending.isError()) {
         const QDBusError error = pending.error();
+        const bool noAuthorisation =
+            error.type() == QDBusError::AccessDenied && !HasAuthorisationService(bus);
         return TClockResult::Failure(
-            CauseOf(error.name()),
+            noAuthorisation ? clockcause::NoAuthorisationService() : CauseOf(error.name()),
             QStringLiteral("SetTime: %1 %2").arg(error.name(), error.message()));
     }
     return TClockResult::Success();
 }
 
-TClockResult SendOn(const QDBusConnection &bus, TClockInstant utc,
+TClockResult SendOn(const QDBusConnection &bus, TClockInstant utc, TClockInstant readAt,
                     std::chrono::milliseconds replyTimeout, TWaitCanceller &canceller)
 {
     if (!bus.isConnected())
         return TClockResult::Failure(clockcause::NoBus(), QStringLiteral("bus not connected: ") +
                                                               bus.lastError().message());
-    return SendSetTime(bus, utc, replyTimeout, canceller);
+    return SendSetTime(bus, utc, readAt, replyTimeout, canceller);
 }
 
 // A connection of its own per request: nothing is left open between requests, and a bus
 // restarted meanwhile is found again.
 TClockResult SendOnOwnConnection(const QString &configuredAddress, TClockInstant utc,
-                                 std::chrono::milliseconds replyTimeout, TWaitCanceller &canceller)
+                                 TClockInstant readAt, std::chrono::milliseconds replyTimeout,
+                                 TWaitCanceller &canceller)
 {
     static std::atomic<int> serial{0};
     const QString name = QStringLiteral("quorvel-clock-%1").arg(++serial);
@@ -101,7 +126,8 @@ TClockResult SendOnOwnConnection(const QString &configuredAddress, TClockInstant
     if (TClockResult reach = ReachBus(address, name, TTimedateClock::kConnectTimeout, canceller);
         !reach.Ok)
         return reach;
-    const TClockResult result = SendSetTime(QDBusConnection(name), utc, replyTimeout, canceller);
+    const TClockResult result =
+        SendSetTime(QDBusConnection(name), utc, readAt, replyTimeout, canceller);
     QDBusConnection::disconnectFromBus(name);
     return result;
 }
@@ -123,14 +149,15 @@ void TTimedateClock::Abandon()
     FCanceller->Abandon();
 }
 
-TClockResult TTimedateClock::Apply(TClockInstant utc)
+TClockResult TTimedateClock::Apply(TClockInstant utc, TClockInstant readAt)
 {
     const std::chrono::milliseconds replyTimeout = FReplyTimeout;
     // Held here: the request may outlive the clock.
     const std::shared_ptr<TWaitCanceller> canceller = FCanceller;
     canceller->Begin();
-    const TClockResult result = FBus ? SendOn(*FBus, utc, replyTimeout, *canceller)
-                                     : SendOnOwnConnection(FAddress, utc, replyTimeout, *canceller);
+    const TClockResult result =
+        FBus ? SendOn(*FBus, utc, readAt, replyTimeout, *canceller)
+             : SendOnOwnConnection(FAddress, utc, readAt, replyTimeout, *canceller);
     canceller->End();
     return result;
 }
