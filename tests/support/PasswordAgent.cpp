@@ -56,6 +56,10 @@ QString TPasswordAgent::Start(qint64 subject, const QStringList &setprivOptions,
         return QStringLiteral("cannot prepare the agent's terminal");
     }
 
+    // The prompt it is watched for is the untranslated one.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    FProcess.setProcessEnvironment(environment);
     FProcess.setChildProcessModifier([terminal, notifyWrite = notify[1]] {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         // A session of its own with the terminal as its controlling one: pkttyagent reads
