@@ -322,6 +322,9 @@ bool TForm1::SetSystemDateTime()
         ShowStatus(texts::kSetFailed, FQueryFailure);
         return false;
     }
+    // The answer's arrival: a clock that changes only after a password prompt is moved on
+    // by the time since.
+    const TClockInstant readAt = ReadComputerClock();
     FNTPDateTime = GetNTPDateTime();
     const TSystemTime record{year, month, 0, day, hour, min, sec, 0};
     TClockResult result = TClockResult::Failure(QString::fromUtf8(texts::kNoClock));
@@ -329,7 +332,7 @@ bool TForm1::SetSystemDateTime()
     if (FNTPSeconds == kUnknownServerTime)
         result = TClockResult::Failure(clockcause::UnknownServerTime());
     else if (FSystemClock)
-        result = FSystemClock->SetSystemTime(record);
+        result = FSystemClock->SetSystemTime(record, readAt);
     if (!result.Ok) {
         ShowStatus(texts::kSetFailed, result.Cause);
         return false;

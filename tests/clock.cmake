@@ -17,6 +17,25 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         LIBS quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
     quorvel_add_test(tst_stuckbus
         LIBS quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
+    # The password prompt for real: polkitd, pkttyagent and timedated with a library that
+    # records the clock changes it is asked for instead of making them.
+    enable_language(C)
+    add_library(quorvel_clockrecorder MODULE support/clockrecorder.c)
+    target_link_libraries(quorvel_clockrecorder PRIVATE ${CMAKE_DL_LIBS})
+    qt_add_executable(polkit_driver polkit_driver.cpp)
+    target_link_libraries(polkit_driver PRIVATE quorvel_testsupport
+        quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
+    quorvel_add_test(tst_polkit TIMEOUT 300 SOURCES tst_polkit.cpp
+        support/PrivateNamespaces.h support/PrivateNamespaces.cpp
+        support/ThrowawayAdmin.h support/ThrowawayAdmin.cpp
+        support/StandardBusPath.h support/StandardBusPath.cpp
+        support/RealPolkit.h support/RealPolkit.cpp
+        support/PasswordAgent.h support/PasswordAgent.cpp
+        LIBS quorvel_resources)
+    add_dependencies(tst_polkit quorvel_clockrecorder polkit_driver)
+    target_compile_definitions(tst_polkit PRIVATE
+        QUORVEL_CLOCK_RECORDER="$<TARGET_FILE:quorvel_clockrecorder>"
+        QUORVEL_POLKIT_DRIVER="$<TARGET_FILE:polkit_driver>")
     # Not a test: the service manager stand-in for running timedated by hand.
     qt_add_executable(servicemanager_standin servicemanager_standin.cpp)
     target_link_libraries(servicemanager_standin PRIVATE quorvel_testsupport)

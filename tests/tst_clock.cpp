@@ -139,7 +139,7 @@ private slots:
     void settableRange_data();
     void settableRange();
 
-    void timedateSendsInstantInMicroseconds();
+    void timedateSendsOffsetFromTheReading();
     void timedateRefusal_data();
     void timedateRefusal();
     void timedateUnreachable_data();
@@ -174,6 +174,8 @@ void tst_Clock::initTestCase()
     QVERIFY(FServer.isConnected());
     QVERIFY(FClient.isConnected());
     QVERIFY(FStandIn.Publish(FServer));
+    // An authorisation service is on the bus, as on a desktop: a refusal is its answer.
+    QVERIFY(FServer.registerService(QStringLiteral("org.freedesktop.PolicyKit1")));
 }
 
 void tst_Clock::init()
@@ -308,8 +310,10 @@ void tst_Clock::settableRange()
         clock = std::make_unique<TPosixClock>();
         break;
     }
+    // Read a second before the record's time: timedated is asked to move the clock by that.
+    const TClockInstant instant = SystemTimeToInstant(record).value_or(TClockInstant{});
     const qint64 before = RealtimeSeconds();
-    const TClockResult result = clock->SetSystemTime(record);
+    const TClockResult result = clock->SetSystemTime(record, instant - 1s);
     const qint64 after = RealtimeSeconds();
 
     QVERIFY2(after >= before && after - before < 5,
@@ -325,21 +329,22 @@ void tst_Clock::settableRange()
     } else {
         QVERIFY2(result.Ok, qPrintable(result.Cause));
         QCOMPARE(FStandIn.Calls.size(), 1);
-        QCOMPARE(FStandIn.Calls.front().UsecUtc,
-                 static_cast<qlonglong>(SystemTimeToInstant(record)->time_since_epoch().count()));
+        QCOMPARE(FStandIn.Calls.front().UsecUtc, qlonglong{1'000'000});
     }
 }
 
-void tst_Clock::timedateSendsInstantInMicroseconds()
+// timedated applies the request only after the password prompt, so it carries how far the
+// server's time was ahead of the computer's clock when the answer came in.
+void tst_Clock::timedateSendsOffsetFromTheReading()
 {
     TTimedateClock clock(FClient);
     QCOMPARE(clock.BackendName(), QStringLiteral("timedate1"));
-    QVERIFY(clock.SetSystemTime(kSettableRecord).Ok);
+    QVERIFY(clock.SetSystemTime(kSettableRecord, SettableInstant() - 2'345'678us).Ok);
 
     QCOMPARE(FStandIn.Calls.size(), 1);
     const TTimedateStandIn::TCall &call = FStandIn.Calls.front();
-    QCOMPARE(call.UsecUtc, kSettableUsec);
-    QCOMPARE(call.Relative, false);
+    QCOMPARE(call.UsecUtc, qlonglong{2'345'678});
+    QCOMPARE(call.Relative, true);
     QCOMPARE(call.Interactive, true);
     QCOMPARE(call.InteractiveAuthorizationAllowed, true);
 }
@@ -592,9 +597,9 @@ void tst_Clock::unprivilegedProcessUsesTimedate()
     // DBUS_SYSTEM_BUS_ADDRESS leads to the private bus, so this reaches the stand-in.
     const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
     QCOMPARE(clock->BackendName(), QStringLiteral("timedate1"));
-    QVERIFY(clock->SetSystemTime(kSettableRecord).Ok);
+    QVERIFY(clock->SetSystemTime(kSettableRecord, SettableInstant() + 3s).Ok);
     QCOMPARE(FStandIn.Calls.size(), 1);
-    QCOMPARE(FStandIn.Calls.front().UsecUtc, kSettableUsec);
+    QCOMPARE(FStandIn.Calls.front().UsecUtc, qlonglong{-3'000'000});
 }
 
 void tst_Clock::posixClockRefusedWithoutPrivilege_data()

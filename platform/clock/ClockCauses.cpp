@@ -115,4 +115,10 @@ QString SystemRefused()
     return QStringLiteral("システムが時計の設定を拒否しました。");
 }
 
+QString NoAuthorisationService()
+{
+    return QStringLiteral("このシステムには変更の許可を確認するサービス（polkit）がないため、"
+                          "時計を変更できません。");
+}
+
 } // namespace clockcause

@@ -33,4 +33,7 @@ QString TimeRejected();
 QString ServiceRefused();
 QString SystemRefused();
 
+// No authorisation service (polkit) on the system bus: nobody can grant the right.
+QString NoAuthorisationService();
+
 } // namespace clockcause

@@ -72,6 +72,7 @@ bool TEventBus::IsReady() const
 
 bool TEventBus::Send(sd_bus_message *call, std::chrono::microseconds timeout)
 {
+    FReply = {};
     if (int error = sd_bus_call_async(FBus, nullptr, call, &TEventBus::OnReply, this,
                                       static_cast<uint64_t>(timeout.count()));
         error < 0) {
@@ -89,6 +90,9 @@ int TEventBus::OnReply(sd_bus_message *reply, void *self, sd_bus_error *)
     if (const sd_bus_error *error = sd_bus_message_get_error(reply)) {
         result.ErrorName = QString::fromUtf8(error->name);
         result.ErrorMessage = QString::fromUtf8(error->message);
+    } else if (int flag = 0; sd_bus_message_has_signature(reply, "b") > 0 &&
+                             sd_bus_message_read(reply, "b", &flag) >= 0) {
+        result.Flag = flag != 0;
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <systemd/sd-bus.h>
 
 class QSocketNotifier;
@@ -23,6 +24,7 @@ public:
         bool Arrived = false;
         QString ErrorName; // empty when the call succeeded
         QString ErrorMessage;
+        std::optional<bool> Flag; // a reply whose whole body is one boolean
     };
 
     explicit TEventBus(TBoundedWait &wait);
@@ -41,7 +43,7 @@ public:
     sd_bus *Handle() const noexcept { return FBus; }
 
     // Sends a method call; its reply, or sd-bus's own time-out error after `timeout`, lands
-    // in Reply(). One call per connection.
+    // in Reply(), in place of the previous call's. One call at a time.
     bool Send(sd_bus_message *call, std::chrono::microseconds timeout);
     const TReply &Reply() const noexcept { return FReply; }
 

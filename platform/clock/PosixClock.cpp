@@ -6,7 +6,7 @@
 #include <cstring>
 #include <time.h>
 
-TClockResult TPosixClock::Apply(TClockInstant utc)
+TClockResult TPosixClock::Apply(TClockInstant utc, TClockInstant /*readAt*/)
 {
     using namespace std::chrono;
 

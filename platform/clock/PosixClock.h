@@ -9,7 +9,8 @@ public:
     QString BackendName() const override { return QStringLiteral("clock_settime"); }
 
 protected:
-    TClockResult Apply(TClockInstant utc) override;
+    // The record's time as it stands: nothing waits between the reading and the change.
+    TClockResult Apply(TClockInstant utc, TClockInstant readAt) override;
 
 private:
     friend class TSelectingClock;

@@ -5,11 +5,11 @@ QString TSelectingClock::BackendName() const
     return HasClockPrivilege() ? FPosix.BackendName() : FTimedate.BackendName();
 }
 
-TClockResult TSelectingClock::Apply(TClockInstant utc)
+TClockResult TSelectingClock::Apply(TClockInstant utc, TClockInstant readAt)
 {
     if (HasClockPrivilege())
-        return FPosix.Apply(utc);
-    return FTimedate.Apply(utc);
+        return FPosix.Apply(utc, readAt);
+    return FTimedate.Apply(utc, readAt);
 }
 
 void TSelectingClock::Abandon()

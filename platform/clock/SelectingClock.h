@@ -14,7 +14,7 @@ public:
     void Abandon() override;
 
 protected:
-    TClockResult Apply(TClockInstant utc) override;
+    TClockResult Apply(TClockInstant utc, TClockInstant readAt) override;
 
 private:
     TPosixClock FPosix;

@@ -64,11 +64,12 @@ TClockInstant ClockCeiling() noexcept
     return CeilingDay(floor<days>(ClockFloor()));
 }
 
-TClockResult ISystemClock::SetSystemTime(const TSystemTime &utc)
+TClockResult ISystemClock::SetSystemTime(const TSystemTime &utc,
+                                         std::optional<TClockInstant> readAt)
 {
     // Taken first: a backend may wait in an event loop, and nothing of *this is touched after.
     const QString backend = BackendName();
-    const TClockResult result = CheckedApply(utc);
+    const TClockResult result = CheckedApply(utc, readAt.value_or(ReadComputerClock()));
     if (!result.Ok) {
         if (result.Detail.isEmpty())
             qCInfo(lcClock).noquote() << backend << "did not set the clock:" << result.Cause;
@@ -79,7 +80,7 @@ TClockResult ISystemClock::SetSystemTime(const TSystemTime &utc)
     return result;
 }
 
-TClockResult ISystemClock::CheckedApply(const TSystemTime &utc)
+TClockResult ISystemClock::CheckedApply(const TSystemTime &utc, TClockInstant readAt)
 {
     const std::optional<TClockInstant> instant = SystemTimeToInstant(utc);
     if (!instant)
@@ -92,7 +93,7 @@ TClockResult ISystemClock::CheckedApply(const TSystemTime &utc)
     if (*instant > ClockCeiling())
         return TClockResult::Failure(
             clockcause::TooFarAhead(kPlausibleYears, year_month_day{floor<days>(ClockCeiling())}));
-    return Apply(*instant);
+    return Apply(*instant, readAt);
 }
 
 #if defined(Q_OS_WIN)

@@ -60,17 +60,29 @@ inline constexpr std::chrono::years kPlausibleYears{15};
 // itself may be set, the next second not.
 TClockInstant ClockCeiling() noexcept;
 
+// The computer's clock (CLOCK_REALTIME on Linux) now.
+inline TClockInstant ReadComputerClock() noexcept
+{
+    return std::chrono::time_point_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now());
+}
+
 class ISystemClock
 {
 public:
     virtual ~ISystemClock() = default;
 
     // Sets the system clock to the UTC date and time of the record, milliseconds included.
+    // `readAt` is the computer's clock when the record was read from its source (nothing:
+    // now). A backend that cannot change the clock at once, because a password prompt
+    // stands in between, moves the clock by the record's distance from that reading, so the
+    // time spent at the prompt does not leave the clock behind.
     // A record that is no valid date and time, or that lies before ClockFloor() or after
     // ClockCeiling(), is refused here, before the backend or the operating system is
     // asked. A refusal is never reported as success. Each failure is logged once
     // (quorvel.clock), with its cause and detail.
-    TClockResult SetSystemTime(const TSystemTime &utc);
+    TClockResult SetSystemTime(const TSystemTime &utc,
+                               std::optional<TClockInstant> readAt = std::nullopt);
 
     // Asks a request still waiting inside SetSystemTime (for the system bus, for the
     // user's password) to give up at once, as when its window is closing; that request
@@ -82,10 +94,10 @@ public:
 
 protected:
     // Only ever called with a valid instant within ClockFloor() .. ClockCeiling().
-    virtual TClockResult Apply(TClockInstant utc) = 0;
+    virtual TClockResult Apply(TClockInstant utc, TClockInstant readAt) = 0;
 
 private:
-    TClockResult CheckedApply(const TSystemTime &utc);
+    TClockResult CheckedApply(const TSystemTime &utc, TClockInstant readAt);
 };
 
 // The clock of this platform. Touches nothing (no bus, no service) until it is asked to set

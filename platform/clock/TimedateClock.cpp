@@ -10,6 +10,7 @@
 #include <QDBusPendingCallWatcher>
 #include <memory>
 #include <systemd/sd-bus.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +19,13 @@ constexpr char kPath[] = "/org/freedesktop/timedate1";
 constexpr char kInterface[] = "org.freedesktop.timedate1";
 constexpr char kSetTime[] = "SetTime";
 constexpr char kNoReply[] = "org.freedesktop.DBus.Error.NoReply";
+constexpr char kAccessDenied[] = "org.freedesktop.DBus.Error.AccessDenied";
+constexpr char kBusService[] = "org.freedesktop.DBus";
+constexpr char kBusPath[] = "/org/freedesktop/DBus";
+constexpr char kNameHasOwner[] = "NameHasOwner";
+constexpr char kAuthorisationService[] = "org.freedesktop.PolicyKit1";
+// The bus daemon answers a question about a name at once.
+constexpr std::chrono::milliseconds kBusQuestionTimeout = std::chrono::seconds(2);
 
 // The refusals systemd-timedated and the bus daemon answer SetTime with.
 QString CauseOf(const QString &errorName)
@@ -49,20 +57,34 @@ QString CauseOf(const QString &errorName)
 // SetTime's arguments, the same on either kind of connection.
 struct TSetTimeArguments
 {
-    qlonglong Usec; // since the Unix epoch, UTC
+    qlonglong Usec; // the clock's move in microseconds, as Relative says it is one
     bool Relative;
     bool Interactive; // polkit may ask the user for a password
 };
 
-TSetTimeArguments SetTimeArgumentsOf(TClockInstant utc)
+// An offset, which timedated adds to the clock once the password is accepted; an absolute
+// time would be applied as it stood before the prompt, leaving the clock behind by the
+// time the user took to type.
+TSetTimeArguments SetTimeArgumentsOf(TClockInstant utc, TClockInstant readAt)
 {
-    return {.Usec = utc.time_since_epoch().count(), .Relative = false, .Interactive = true};
+    return {.Usec = (utc - readAt).count(), .Relative = true, .Interactive = true};
 }
 
-TClockResult RefusalOf(const QString &errorName, const QString &message)
+// timedated refuses with the same AccessDenied whether the password failed or there is no
+// polkit to ask; only the bus can tell them apart. Root is let through without polkit, so
+// its refusal is always timedated's own.
+bool MayLackAuthorisationService(const QString &errorName)
 {
-    return TClockResult::Failure(CauseOf(errorName),
-                                 QStringLiteral("SetTime: %1 %2").arg(errorName, message));
+    return errorName == QLatin1String(kAccessDenied) && ::geteuid() != 0;
+}
+
+// hasAuthorisationService: what the bus said of polkit's name; nothing when it did not say.
+TClockResult RefusalOf(const QString &errorName, const QString &message,
+                       std::optional<bool> hasAuthorisationService = std::nullopt)
+{
+    const QString cause = hasAuthorisationService == false ? clockcause::NoAuthorisationService()
+                                                           : CauseOf(errorName);
+    return TClockResult::Failure(cause, QStringLiteral("SetTime: %1 %2").arg(errorName, message));
 }
 
 // A wait for the reply that did not end with the reply.
@@ -81,11 +103,31 @@ QDeadlineTimer ReplyDeadline(std::chrono::milliseconds replyTimeout)
     return QDeadlineTimer(replyTimeout + std::chrono::seconds(1));
 }
 
+// Unknown (no answer in time, an error) is nothing: the password's cause is then shown.
+std::optional<bool> HasAuthorisationService(const QDBusConnection &bus, TBoundedWait &wait)
+{
+    QDBusMessage question =
+        QDBusMessage::createMethodCall(QLatin1String(kBusService), QLatin1String(kBusPath),
+                                       QLatin1String(kBusService), QLatin1String(kNameHasOwner));
+    question << QLatin1String(kAuthorisationService);
+    QDBusPendingCall pending =
+        bus.asyncCall(question, static_cast<int>(kBusQuestionTimeout.count()));
+    QDBusPendingCallWatcher watcher(pending);
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait, &TBoundedWait::Finish);
+    if (wait.EnterUntil([&] { return pending.isFinished(); },
+                        QDeadlineTimer(kBusQuestionTimeout)) != TBoundedWait::TEnd::Finished ||
+        pending.isError())
+        return std::nullopt;
+    const QVariant owned = pending.reply().arguments().value(0);
+    return owned.metaType() == QMetaType::fromType<bool>() ? std::optional(owned.toBool())
+                                                           : std::nullopt;
+}
+
 // Nothing of the clock object is touched here: its owner may be gone once a wait returns.
-TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
+TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc, TClockInstant readAt,
                          std::chrono::milliseconds replyTimeout, TBoundedWait &wait)
 {
-    const TSetTimeArguments arguments = SetTimeArgumentsOf(utc);
+    const TSetTimeArguments arguments = SetTimeArgumentsOf(utc, readAt);
     QDBusMessage call =
         QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
                                        QLatin1String(kInterface), QLatin1String(kSetTime));
@@ -99,15 +141,38 @@ TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc,
             wait.EnterUntil([&] { return pending.isFinished(); }, ReplyDeadline(replyTimeout));
         end != TBoundedWait::TEnd::Finished)
         return Unanswered(end);
-    if (pending.isError())
-        return RefusalOf(pending.error().name(), pending.error().message());
+    if (pending.isError()) {
+        const QDBusError error = pending.error();
+        return RefusalOf(error.name(), error.message(),
+                         MayLackAuthorisationService(error.name())
+                             ? HasAuthorisationService(bus, wait)
+                             : std::nullopt);
+    }
     return TClockResult::Success();
 }
 
-TClockResult SendSetTime(TEventBus &bus, TClockInstant utc, std::chrono::milliseconds replyTimeout,
-                         TBoundedWait &wait)
+std::optional<bool> HasAuthorisationService(TEventBus &bus, TBoundedWait &wait)
 {
-    const TSetTimeArguments arguments = SetTimeArgumentsOf(utc);
+    sd_bus_message *question = nullptr;
+    int error = sd_bus_message_new_method_call(bus.Handle(), &question, kBusService, kBusPath,
+                                               kBusService, kNameHasOwner);
+    if (error >= 0)
+        error = sd_bus_message_append(question, "s", kAuthorisationService);
+    const bool sent = error >= 0 && bus.Send(question, kBusQuestionTimeout);
+    sd_bus_message_unref(question);
+    if (!sent)
+        return std::nullopt;
+    const auto answered = [&] { return bus.Reply().Arrived || !bus.Failure().isEmpty(); };
+    if (wait.EnterUntil(answered, QDeadlineTimer(kBusQuestionTimeout)) !=
+        TBoundedWait::TEnd::Finished)
+        return std::nullopt;
+    return bus.Reply().Flag;
+}
+
+TClockResult SendSetTime(TEventBus &bus, TClockInstant utc, TClockInstant readAt,
+                         std::chrono::milliseconds replyTimeout, TBoundedWait &wait)
+{
+    const TSetTimeArguments arguments = SetTimeArgumentsOf(utc, readAt);
     sd_bus_message *call = nullptr;
     int error =
         sd_bus_message_new_method_call(bus.Handle(), &call, kService, kPath, kInterface, kSetTime);
@@ -132,25 +197,32 @@ TClockResult SendSetTime(TEventBus &bus, TClockInstant utc, std::chrono::millise
     if (!reply.Arrived || (!bus.Failure().isEmpty() && reply.ErrorName == QLatin1String(kNoReply)))
         return TClockResult::Failure(clockcause::BusLost(),
                                      QStringLiteral("SetTime: ") + bus.Failure());
-    if (!reply.ErrorName.isEmpty())
-        return RefusalOf(reply.ErrorName, reply.ErrorMessage);
+    if (!reply.ErrorName.isEmpty()) {
+        // Kept: the next call's reply takes its place.
+        const TEventBus::TReply refusal = reply;
+        return RefusalOf(refusal.ErrorName, refusal.ErrorMessage,
+                         MayLackAuthorisationService(refusal.ErrorName)
+                             ? HasAuthorisationService(bus, wait)
+                             : std::nullopt);
+    }
     return TClockResult::Success();
 }
 
-TClockResult SendOn(const QDBusConnection &bus, TClockInstant utc,
+TClockResult SendOn(const QDBusConnection &bus, TClockInstant utc, TClockInstant readAt,
                     std::chrono::milliseconds replyTimeout, TBoundedWait &wait)
 {
     if (!bus.isConnected())
         return TClockResult::Failure(clockcause::NoBus(), QStringLiteral("bus not connected: ") +
                                                               bus.lastError().message());
-    return SendSetTime(bus, utc, replyTimeout, wait);
+    return SendSetTime(bus, utc, readAt, replyTimeout, wait);
 }
 
 // A connection of its own per request, never blocking the thread: nothing is left open
 // between requests, a bus restarted meanwhile is found again, and a daemon that stalls at
 // any step costs at most the bound.
 TClockResult SendOnOwnConnection(const QString &configuredAddress, TClockInstant utc,
-                                 std::chrono::milliseconds replyTimeout, TBoundedWait &wait)
+                                 TClockInstant readAt, std::chrono::milliseconds replyTimeout,
+                                 TBoundedWait &wait)
 {
     const QString address = configuredAddress.isEmpty() ? SystemBusAddress() : configuredAddress;
     const QDeadlineTimer reachBy(TTimedateClock::kConnectTimeout);
@@ -176,7 +248,7 @@ TClockResult SendOnOwnConnection(const QString &configuredAddress, TClockInstant
     if (!bus.IsReady())
         return TClockResult::Failure(clockcause::NoBus(),
                                      reach.Entry + QStringLiteral(": ") + bus.Failure());
-    return SendSetTime(bus, utc, replyTimeout, wait);
+    return SendSetTime(bus, utc, readAt, replyTimeout, wait);
 }
 
 } // namespace
@@ -197,12 +269,12 @@ void TTimedateClock::Abandon()
         wait->Abandon();
 }
 
-TClockResult TTimedateClock::Apply(TClockInstant utc)
+TClockResult TTimedateClock::Apply(TClockInstant utc, TClockInstant readAt)
 {
     const std::chrono::milliseconds replyTimeout = FReplyTimeout;
     // Held here: the request may outlive the clock.
     const auto wait = std::make_shared<TBoundedWait>();
     FRunning = wait;
-    return FBus ? SendOn(*FBus, utc, replyTimeout, *wait)
-                : SendOnOwnConnection(FAddress, utc, replyTimeout, *wait);
+    return FBus ? SendOn(*FBus, utc, readAt, replyTimeout, *wait)
+                : SendOnOwnConnection(FAddress, utc, readAt, replyTimeout, *wait);
 }

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-TClockResult TWindowsClock::Apply(TClockInstant utc)
+TClockResult TWindowsClock::Apply(TClockInstant utc, TClockInstant /*readAt*/)
 {
     using namespace std::chrono;
 

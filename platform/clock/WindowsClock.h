@@ -9,5 +9,6 @@ public:
     QString BackendName() const override { return QStringLiteral("SetSystemTime"); }
 
 protected:
-    TClockResult Apply(TClockInstant utc) override;
+    // The record's time as it stands: nothing waits between the reading and the change.
+    TClockResult Apply(TClockInstant utc, TClockInstant readAt) override;
 };

@@ -14,6 +14,7 @@ public:
     struct TLog
     {
         QList<TClockInstant> instants;
+        QList<TClockInstant> readings; // the computer's clock at each instant's reading
         bool accept = true;
         QString refusal = QStringLiteral("テスト用の時計が設定を断りました。");
     };
@@ -23,9 +24,10 @@ public:
     QString BackendName() const override { return QStringLiteral("fake"); }
 
 protected:
-    TClockResult Apply(TClockInstant utc) override
+    TClockResult Apply(TClockInstant utc, TClockInstant readAt) override
     {
         FLog.instants.append(utc);
+        FLog.readings.append(readAt);
         return FLog.accept ? TClockResult::Success() : TClockResult::Failure(FLog.refusal);
     }
 

@@ -1,0 +1,87 @@
+// Not a test: the window with the real clock of this platform, driven by the password
+// prompt tests as an ordinary user. It asks a time server of its own on loopback, prints
+// "ready", waits for a line on stdin, clicks "時間設定" and prints what came of it:
+//   asked <server's time, µs since 1970> <computer's clock at the reading, µs>
+//   status <status line>
+//   cause <the status bar's tooltip>
+// With a number of milliseconds as its argument it closes the window that long after the
+// click instead, and prints "closed" when the click returns.
+
+#include "NMTime.h"
+#include "ScriptedTimeServer.h"
+#include "StatusBar.h"
+#include "SystemClock.h"
+#include "UntQuorvel.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// Passes each request on to the platform's clock and tells which reading it carried.
+class TReportingClock final : public ISystemClock
+{
+public:
+    QString BackendName() const override { return FClock->BackendName(); }
+    void Abandon() override { FClock->Abandon(); }
+
+protected:
+    TClockResult Apply(TClockInstant utc, TClockInstant readAt) override
+    {
+        std::printf("asked %lld %lld\n", static_cast<long long>(utc.time_since_epoch().count()),
+                    static_cast<long long>(readAt.time_since_epoch().count()));
+        std::fflush(stdout);
+        const std::chrono::sys_days day = std::chrono::floor<std::chrono::days>(utc);
+        const std::chrono::year_month_day date{day};
+        const std::chrono::hh_mm_ss time{std::chrono::floor<std::chrono::milliseconds>(utc - day)};
+        const TSystemTime record{.wYear = static_cast<std::uint16_t>(int(date.year())),
+                                 .wMonth = static_cast<std::uint16_t>(unsigned(date.month())),
+                                 .wDayOfWeek = 0,
+                                 .wDay = static_cast<std::uint16_t>(unsigned(date.day())),
+                                 .wHour = static_cast<std::uint16_t>(time.hours().count()),
+                                 .wMinute = static_cast<std::uint16_t>(time.minutes().count()),
+                                 .wSecond = static_cast<std::uint16_t>(time.seconds().count()),
+                                 .wMilliseconds =
+                                     static_cast<std::uint16_t>(time.subseconds().count())};
+        return FClock->SetSystemTime(record, readAt);
+    }
+
+private:
+    std::unique_ptr<ISystemClock> FClock = CreateSystemClock();
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    TScriptedTimeServer server;
+    if (!server.IsListening())
+        return 2;
+    TForm1 form(std::make_unique<TReportingClock>(),
+                {QStringLiteral("127.0.0.1:%1").arg(server.Port())});
+    // The prompt is what is timed here, not the wait between the click's two queries.
+    form.NMTime1->Spacing = std::chrono::milliseconds(0);
+    form.show();
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    std::string line;
+    std::getline(std::cin, line);
+    bool ok = false;
+    const int closeAfterMs = application.arguments().value(1).toInt(&ok);
+    if (ok)
+        QTimer::singleShot(closeAfterMs, &form, &QWidget::close);
+    form.btnSet->click();
+    if (ok) {
+        std::printf("closed\n");
+        return 0;
+    }
+    std::printf("status %s\ncause %s\n", qPrintable(form.sbStatus->SimpleText()),
+                qPrintable(form.sbStatus->Cause()));
+    return 0;
+}
