@@ -5,7 +5,6 @@
 
 #include "ToolPath.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -111,9 +110,11 @@ void tst_Desktop::x11ClassAndIcons()
             QSKIP(qPrintable(QStringLiteral("%1 is not installed (xvfb, x11-utils)").arg(tool)));
 
     // -displayfd 1: the server picks a free display and writes its number to stdout.
+    // -noreset: otherwise each xwininfo leaving as the last client resets the server,
+    // which drops the program's connection if it arrives meanwhile.
     QProcess server;
-    server.start(FindTool(QStringLiteral("Xvfb")),
-                 {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+    server.start(FindTool(QStringLiteral("Xvfb")), {"-displayfd", "1", "-noreset", "-nolisten",
+                                                    "tcp", "-screen", "0", "1024x768x24"});
     const auto stopServer = qScopeGuard([&] { Stop(server); });
     QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine() || server.state() == QProcess::NotRunning,
                              kWindowTimeOutMs);
