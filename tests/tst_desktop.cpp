@@ -5,6 +5,7 @@
 
 #include "ToolPath.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -152,13 +153,19 @@ void tst_Desktop::x11ClassAndIcons()
         Run(QStringLiteral("xprop"), {"-id", window, "WM_CLASS"}, environment).trimmed();
     QCOMPARE(classes.section(u',', 1).trimmed(), u'"' + FEntry.WindowClass + u'"');
 
+    // Every size of the installed hicolor set; -len: xprop cuts long values short.
     static const QRegularExpression iconSize(QStringLiteral(R"(Icon \((\d+) x (\d+)\))"));
     QStringList sizes;
     for (const auto &match : iconSize.globalMatch(
-             Run(QStringLiteral("xprop"), {"-id", window, "_NET_WM_ICON"}, environment)))
+             Run(QStringLiteral("xprop"), {"-len", "10000000", "-id", window, "_NET_WM_ICON"},
+                 environment)))
         sizes << match.captured(1) + u'x' + match.captured(2);
-    QVERIFY2(sizes.size() > 1 && sizes.contains(QStringLiteral("32x32")),
-             qPrintable(sizes.join(u' ')));
+    QStringList hicolor =
+        QDir(QStringLiteral(QUORVEL_HICOLOR)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    sizes.sort();
+    hicolor.sort();
+    QVERIFY(hicolor.size() > 1);
+    QCOMPARE(sizes, hicolor);
 }
 
 void tst_Desktop::waylandAppId()
