@@ -29,11 +29,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window's two Japanese design fonts, and Qt's X11 and Wayland platform plugins, which
-# the Qt libraries only recommend but without which no window opens.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins")
-# Qt's own texts in Japanese, and systemd-timedated for setting the clock without root.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, systemd")
+# The window's two Japanese design fonts. The libraries come from shlibdeps; Qt's X11
+# platform plugin ships inside libqt6gui6 itself.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
+# Qt's own texts in Japanese; systemd-timedated and polkitd for setting the clock without
+# root (without polkitd every request is refused); Qt's Wayland platform plugin, without
+# which a Wayland desktop shows the window through Xwayland, blurred on HiDPI screens.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, systemd, polkitd, qt6-wayland")
 # Files and folders as dpkg expects them (0644/0755), whatever the builder's umask.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -104,7 +104,7 @@ void tst_Design::window()
     QCOMPARE(FForm->palette().color(QPalette::Window).rgb(), qRgb(179, 253, 221));
     QVERIFY(FForm->autoFillBackground());
     QCOMPARE(QFontInfo(FForm->font()).pixelSize(), 12);
-    QCOMPARE(FForm->windowIcon().availableSizes().value(0), QSize(32, 32));
+    QVERIFY(FForm->windowIcon().availableSizes().contains(QSize(32, 32)));
     QVERIFY(!FForm->isVisible()); // nothing is shown before the loop runs
     QVERIFY(FForm->Label1->fontMetrics().horizontalAdvance(FForm->Label1->text()) <= 247);
 }

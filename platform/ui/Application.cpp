@@ -13,12 +13,22 @@
 #include <windows.h>
 #endif
 
+namespace {
+// The X11 window class the menu entry names (StartupWMClass), whatever name the program
+// file was started under.
+constexpr char kWindowClass[] = "Quorvel";
+} // namespace
+
 TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
 
 void TApplication::Initialize()
 {
     QGuiApplication::setApplicationDisplayName(Title());
+    // Docks match the window to its menu entry and icon by these: the Wayland app id is the
+    // entry's file name, the X11 class is its StartupWMClass.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
+    QCoreApplication::setApplicationName(QString::fromLatin1(kWindowClass));
     // Qt's own texts (the server field's context menu, the error box's button) in the
     // window's language, whatever the user's: English menus in a Japanese window would
     // be the odd ones out. Without the translation installed they stay English.
