@@ -9,7 +9,9 @@ namespace {
 void InstallDesignFonts()
 {
     static const bool installed = [] {
-        // IPA faces first: drawn to the same metrics as the faces the tables name.
+#ifndef Q_OS_WIN
+        // Windows has the design's faces. Elsewhere the IPA faces come first: drawn to the
+        // same metrics as the faces the tables name.
         QFont::insertSubstitutions(QString::fromUtf8(kProportionalGothic),
                                    {QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
                                     QStringLiteral("Noto Sans CJK JP"),
@@ -18,6 +20,7 @@ void InstallDesignFonts()
                                    {QStringLiteral("IPAGothic"),
                                     QStringLiteral("Noto Sans Mono CJK JP"),
                                     QStringLiteral("VL Gothic"), QStringLiteral("TakaoGothic")});
+#endif
         return true;
     }();
     Q_UNUSED(installed);

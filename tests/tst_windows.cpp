@@ -1,0 +1,182 @@
+// The Windows build under Wine: the time client against loopback peers that the Linux side
+// started (their ports come in QUORVEL_PEERS, see support/wine_peers.py), the window's
+// commands on the fake clock, and the real SetSystemTime refused for want of the right.
+
+#include "ClockCauses.h"
+#include "FakeSystemClock.h"
+#include "NMTime.h"
+#include "SettableTime.h"
+#include "StatusBar.h"
+#include "Texts.h"
+#include "UntQuorvel.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <optional>
+
+namespace {
+// Top bit set and four distinct bytes, as the peers send it: sign and byte-order slips show.
+constexpr quint32 kAnswer = 0x80A1B2C3u;
+constexpr int kShortTimeOutMs = 300;
+constexpr int kPatientTimeOutMs = 2000;
+// Scheduling slack on either side of a time-out; Wine adds its own.
+constexpr qint64 kEarlyMs = 30;
+constexpr qint64 kLateMs = 700;
+
+// "answer=41234,short=41235,..." as the peer script prints it.
+QHash<QString, quint16> Peers()
+{
+    QHash<QString, quint16> ports;
+    const QString text = qEnvironmentVariable("QUORVEL_PEERS");
+    for (const QString &pair : text.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList parts = pair.split(u'=');
+        if (parts.size() == 2)
+            ports.insert(parts[0], parts[1].toUShort());
+    }
+    return ports;
+}
+
+struct TOutcome
+{
+    std::optional<quint32> value;
+    QString error;
+    qint64 ms = 0;
+
+    QByteArray Describe() const
+    {
+        const QString what = value ? QStringLiteral("value %1").arg(*value)
+                                   : QStringLiteral("error \"%1\"").arg(error);
+        return QStringLiteral("%1 after %2 ms").arg(what).arg(ms).toUtf8();
+    }
+};
+
+TOutcome Query(const QString &host, int timeOutMs)
+{
+    TNMTime client;
+    client.Host = host;
+    client.TimeOut = timeOutMs;
+    TOutcome outcome;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        outcome.value = client.TimeInt();
+    } catch (const ESockError &error) {
+        outcome.error = error.Message();
+    }
+    outcome.ms = clock.elapsed();
+    return outcome;
+}
+} // namespace
+
+class tst_Windows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void answer_data();
+    void answer();
+    void failure_data();
+    void failure();
+    void setClockCommandReachesTheClock();
+    void systemClockRefusesWithoutTheRight();
+
+private:
+    // %answer and the like in a host text stand for that peer's port.
+    QString Host(QString text) const;
+
+    QHash<QString, quint16> FPeers;
+};
+
+void tst_Windows::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    FPeers = Peers();
+    for (const char *peer : {"answer", "answer6", "now", "short", "refused", "silent"})
+        QVERIFY2(FPeers.value(QString::fromLatin1(peer)) != 0,
+                 "QUORVEL_PEERS lacks a peer; scripts/windows --test starts them");
+}
+
+QString tst_Windows::Host(QString text) const
+{
+    for (auto peer = FPeers.cbegin(); peer != FPeers.cend(); ++peer)
+        text.replace(u'%' + peer.key() + u'$', QString::number(peer.value()));
+    return text;
+}
+
+void tst_Windows::answer_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("IPv4 literal") << "127.0.0.1:%answer$";
+    QTest::newRow("IPv6 literal") << "[::1]:%answer6$";
+    // localhost has both families; whichever the resolver puts first, one of them answers.
+    QTest::newRow("name with an address of each family") << "localhost:%answer$";
+}
+
+void tst_Windows::answer()
+{
+    QFETCH(QString, host);
+    // Winsock starts with the first lookup, and a second query must find it still running.
+    for (int round = 0; round < 2; ++round) {
+        const TOutcome outcome = Query(Host(host), kPatientTimeOutMs);
+        QVERIFY2(outcome.value == kAnswer, outcome.Describe());
+    }
+}
+
+void tst_Windows::failure_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("waitsForTimeOut");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("three bytes then close")
+        << "127.0.0.1:%short$" << false << QStringLiteral("3 バイト");
+    QTest::newRow("refused") << "127.0.0.1:%refused$" << false
+                             << QStringLiteral("接続を拒否されました");
+    QTest::newRow("silent") << "127.0.0.1:%silent$" << true << QStringLiteral("への接続が 0.3 秒");
+}
+
+void tst_Windows::failure()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, waitsForTimeOut);
+    QFETCH(QString, cause);
+
+    const TOutcome outcome = Query(Host(host), kShortTimeOutMs);
+    QVERIFY2(!outcome.value, outcome.Describe());
+    if (waitsForTimeOut)
+        QVERIFY2(outcome.ms >= kShortTimeOutMs - kEarlyMs, outcome.Describe());
+    QVERIFY2(outcome.ms < kShortTimeOutMs + kLateMs, outcome.Describe());
+    QVERIFY2(outcome.error.contains(cause), outcome.Describe());
+}
+
+void tst_Windows::setClockCommandReachesTheClock()
+{
+    using namespace std::chrono;
+    TFakeSystemClock::TLog log;
+    TForm1 form(std::make_unique<TFakeSystemClock>(log), {Host("127.0.0.1:%now$")});
+    QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kReadOk));
+
+    const auto before = floor<seconds>(system_clock::now());
+    QTest::mouseClick(form.btnSet, Qt::LeftButton);
+    const auto after = system_clock::now();
+
+    QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kSetOk));
+    QCOMPARE(log.instants.size(), 1);
+    // The peer sends this machine's time, so the set instant lies within the click.
+    QVERIFY(log.instants.first() >= before - 1s && log.instants.first() <= after + 1s);
+}
+
+void tst_Windows::systemClockRefusesWithoutTheRight()
+{
+    // Wine refuses SetSystemTime with ERROR_PRIVILEGE_NOT_HELD when it lacks CAP_SYS_TIME,
+    // and scripts/windows runs it only so.
+    const TClockResult result = CreateSystemClock()->SetSystemTime(RecordOf(SettableInstant()));
+    QVERIFY(!result.Ok);
+    QCOMPARE(result.Cause, clockcause::NoPrivilege());
+}
+
+QTEST_MAIN(tst_Windows)
+#include "tst_windows.moc"
