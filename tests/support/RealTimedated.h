@@ -3,10 +3,15 @@
 // proves from /proc/PID/status that the right is gone from the process that owns the
 // service name before anyone may send it anything. timedated leaves by itself after 30 s
 // without requests, so tests start it afresh each time.
+// Which NTP units it asks the service manager about comes from ntp-units.d lists, which
+// only a time service's package installs; timedated runs in a private mount namespace
+// where the only list is the one Start() lays, whatever this machine has installed.
 
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <chrono>
 
 class TRealTimedated
@@ -14,6 +19,8 @@ class TRealTimedated
 public:
     static constexpr std::chrono::milliseconds kStartTimeout = std::chrono::seconds(5);
     static inline const QString kService = QStringLiteral("org.freedesktop.timedate1");
+    static inline const QString kTimesyncdUnit = QStringLiteral("systemd-timesyncd.service");
+    static inline const QString kChronyUnit = QStringLiteral("chrony.service");
 
     TRealTimedated() = default;
     TRealTimedated(const TRealTimedated &) = delete;
@@ -24,12 +31,15 @@ public:
     static QString Program();
 
     // Starts timedated on the bus at `address`; `bus` is a connection to the same bus,
-    // used to see it take its name. Empty on success, else why it cannot be used.
-    QString Start(const QString &address, const QDBusConnection &bus);
+    // used to see it take its name. `ntpUnits` is all it finds in ntp-units.d (none: no
+    // time service installed). Empty on success, else why it cannot be used.
+    QString Start(const QString &address, const QDBusConnection &bus,
+                  const QStringList &ntpUnits = {kTimesyncdUnit});
     void Stop();
     QString Log(); // what timedated wrote so far
 
 private:
     QProcess FProcess;
     QString FLog;
+    QTemporaryDir FListDir; // the ntp-units.d folder timedated sees
 };
