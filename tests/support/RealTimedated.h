@@ -4,14 +4,13 @@
 // service name before anyone may send it anything. timedated leaves by itself after 30 s
 // without requests, so tests start it afresh each time.
 // Which NTP units it asks the service manager about comes from ntp-units.d lists, which
-// only a time service's package installs; timedated runs in a private mount namespace
-// where the only list is the one Start() lays, whatever this machine has installed.
+// only a time service's package installs; Start() gives it the list instead, whatever
+// this machine has installed.
 
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <chrono>
 
 class TRealTimedated
@@ -31,8 +30,8 @@ public:
     static QString Program();
 
     // Starts timedated on the bus at `address`; `bus` is a connection to the same bus,
-    // used to see it take its name. `ntpUnits` is all it finds in ntp-units.d (none: no
-    // time service installed). Empty on success, else why it cannot be used.
+    // used to see it take its name. `ntpUnits` are the NTP units it knows (none: no time
+    // service installed). Empty on success, else why it cannot be used.
     QString Start(const QString &address, const QDBusConnection &bus,
                   const QStringList &ntpUnits = {kTimesyncdUnit});
     void Stop();
@@ -41,5 +40,4 @@ public:
 private:
     QProcess FProcess;
     QString FLog;
-    QTemporaryDir FListDir; // the ntp-units.d folder timedated sees
 };
