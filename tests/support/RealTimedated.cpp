@@ -49,6 +49,13 @@ QString TRealTimedated::Start(const QString &address, const QDBusConnection &bus
 
     Stop();
     FLog.clear();
+    // A timedated just stopped may still own the name, and would pass for the new one.
+    const QDeadlineTimer released(kStartTimeout);
+    while (bus.interface()->isServiceRegistered(kService)) {
+        if (released.hasExpired())
+            return QStringLiteral("an earlier timedated still owns its name");
+        QThread::msleep(static_cast<unsigned long>(kPoll.count()));
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
     environment.insert(QString::fromLatin1(kNtpUnitsVariable), ntpUnits.join(u':'));
