@@ -100,7 +100,7 @@ void tst_Timedated::cleanupTestCase()
 
 void tst_Timedated::refusal_data()
 {
-    QTest::addColumn<QStringList>("ntpUnits"); // the ntp-units.d list timedated reads
+    QTest::addColumn<QStringList>("ntpUnits"); // all the NTP units timedated knows
     QTest::addColumn<bool>("ntpUnitActive");
     QTest::addColumn<QString>("cause");
 
