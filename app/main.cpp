@@ -15,7 +15,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s\n", noDisplay.toLocal8Bit().constData());
         return 1;
     }
-    auto watch = std::make_unique<TPlatformStartWatch>();
+    auto watch = std::make_unique<TPlatformStartWatch>(argc, argv);
     QApplication qtApplication(argc, argv);
     watch.reset();
     TApplication Application;

@@ -1,7 +1,9 @@
 // The tests' stand-in service manager as a program of its own, for running the real
 // systemd-timedated by hand (screenshots, trying out a refusal) on a private system bus:
 //   DBUS_SYSTEM_BUS_ADDRESS=unix:path=... servicemanager_standin [active|inactive]
-// It says whether the NTP unit is active until it is killed.
+// It says whether the NTP unit is active until it is killed. timedated asks only about
+// the units its ntp-units.d lists name (none without a time service installed), or those
+// in SYSTEMD_TIMEDATED_NTP_SERVICES=systemd-timesyncd.service when that is set.
 
 #include "ServiceManagerStandIn.h"
 

@@ -79,14 +79,21 @@ void tst_Startup::noDisplay()
     QFETCH(QStringList, variables);
     QFETCH(bool, silentXServer);
 
+    // Hangs up on every client once it has spoken: the probe never speaks, Qt opens with
+    // its connection setup. An X server that resets does the same to clients it has
+    // just accepted, so Qt's try is repeated before the program gives up.
     QLocalServer hangUp;
+    int qtTries = 0;
     if (silentXServer) {
         hangUp.setSocketOptions(QLocalServer::AbstractNamespaceOption);
         QVERIFY(hangUp.listen(QStringLiteral("/tmp/.X11-unix/X%1").arg(kSilentDisplay)));
         connect(&hangUp, &QLocalServer::newConnection, &hangUp, [&] {
             while (QLocalSocket *client = hangUp.nextPendingConnection()) {
-                client->abort();
-                client->deleteLater();
+                connect(client, &QLocalSocket::readyRead, client, [&qtTries, client] {
+                    ++qtTries;
+                    client->abort();
+                });
+                connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
             }
         });
     }
@@ -109,6 +116,7 @@ void tst_Startup::noDisplay()
              qPrintable(errors));
     QVERIFY(!errors.contains(u"einstall"));
     QVERIFY(program.readAllStandardOutput().isEmpty());
+    QCOMPARE(qtTries, silentXServer ? kDisplayStartAttempts : 0);
 }
 
 void tst_Startup::chosenPlatformOrReachableDisplayGoesOn_data()

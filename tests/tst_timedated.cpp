@@ -1,7 +1,9 @@
 // Setting the clock against the real systemd-timedated: a private system bus under the
 // installed policies, timedated on it without CAP_SYS_TIME, and a stand-in service
 // manager saying whether the NTP unit is active. This test program itself runs without
-// CAP_SYS_TIME too, so neither side can ever change the machine's clock.
+// CAP_SYS_TIME too, so neither side can ever change the machine's clock. Which NTP units
+// timedated knows is laid by each test, never taken from the time service this machine
+// happens to have installed.
 
 #include "ClockPrivilege.h"
 #include "NMTime.h"
@@ -99,20 +101,29 @@ void tst_Timedated::cleanupTestCase()
 
 void tst_Timedated::refusal_data()
 {
+    QTest::addColumn<QStringList>("ntpUnits"); // all the NTP units timedated knows
     QTest::addColumn<bool>("ntpUnitActive");
     QTest::addColumn<QString>("cause");
 
+    const QStringList timesyncd{TRealTimedated::kTimesyncdUnit};
     // Refused before any password prompt.
-    QTest::newRow("automatic sync on") << true << QStringLiteral("自動時刻同期");
+    QTest::newRow("automatic sync on") << timesyncd << true << QStringLiteral("自動時刻同期");
     // Let through to clock_settime, which timedated, without CAP_SYS_TIME, may not call.
-    QTest::newRow("automatic sync off, no right") << false << QStringLiteral("権限");
+    QTest::newRow("automatic sync off, no right") << timesyncd << false << QStringLiteral("権限");
+    QTest::newRow("chrony, automatic sync on")
+        << QStringList{TRealTimedated::kChronyUnit} << true << QStringLiteral("自動時刻同期");
+    // Nothing to ask about, so an active unit cannot stop it.
+    QTest::newRow("no time service installed") << QStringList{} << true << QStringLiteral("権限");
 }
 
 void tst_Timedated::refusal()
 {
+    QFETCH(QStringList, ntpUnits);
     QFETCH(bool, ntpUnitActive);
     QFETCH(QString, cause);
 
+    const QString error = FTimedated.Start(FBus.Address(), FStandInBus, ntpUnits);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     FServiceManager.NtpUnitActive = ntpUnitActive;
     // The clock the program uses; without CAP_SYS_TIME it reaches the bus when asked.
     const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
@@ -121,8 +132,13 @@ void tst_Timedated::refusal()
 
     QVERIFY(!result.Ok);
     QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause + FTimedated.Log()));
-    // timedated asked the service manager, so the answer rests on the sync state.
-    QVERIFY(!FServiceManager.AskedUnits.isEmpty());
+    // timedated asked about the laid units and no others, so the answer rests on them.
+    QStringList expected;
+    for (const QString &unit : std::as_const(ntpUnits))
+        expected.append(TServiceManagerStandIn::UnitPath(unit));
+    QStringList asked = FServiceManager.AskedUnits;
+    asked.removeDuplicates();
+    QCOMPARE(asked, expected);
 }
 
 void tst_Timedated::wireContract_data()

@@ -3,10 +3,13 @@
 #include <QByteArray>
 #include <QList>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 #include <arpa/inet.h>
@@ -20,6 +23,10 @@
 namespace {
 #ifdef QUORVEL_PROBE_DISPLAY
 constexpr quint16 kXTcpPortBase = 6000; // display N listens on 6000 + N
+// Time for an X server to finish a reset before the next attempt.
+constexpr std::chrono::milliseconds kRestartPause{250};
+// The attempt this process is, 1 to kDisplayStartAttempts, handed to the next one.
+constexpr char kAttemptVariable[] = "QUORVEL_DISPLAY_ATTEMPT";
 
 bool Connects(int domain, const sockaddr *address, socklen_t length)
 {
@@ -86,7 +93,14 @@ bool XDisplayAnswers()
     return Connects(AF_INET, reinterpret_cast<const sockaddr *>(&address), sizeof address);
 }
 
+bool DisplayAnswers()
+{
+    return WaylandAnswers() || XDisplayAnswers();
+}
+
 QtMessageHandler gPreviousHandler = nullptr;
+int gAttempt = 1;
+std::vector<QByteArray> gArguments; // main()'s, for starting afresh
 struct THeldMessage
 {
     QtMsgType type;
@@ -103,6 +117,18 @@ void ReplayHeld()
     }
 }
 
+// Returns only when the program could not be run again.
+void StartAfresh()
+{
+    std::this_thread::sleep_for(kRestartPause);
+    qputenv(kAttemptVariable, QByteArray::number(gAttempt + 1));
+    std::vector<char *> argv;
+    for (QByteArray &argument : gArguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+}
+
 void WatchStart(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     // xcb reports "could not connect to display" before Qt gives up; any other failure
@@ -110,6 +136,8 @@ void WatchStart(QtMsgType type, const QMessageLogContext &context, const QString
     const bool displayLost = std::any_of(gHeld.cbegin(), gHeld.cend(), [](const auto &held) {
         return held.text.contains(QLatin1String("connect to display"));
     });
+    if (type == QtFatalMsg && displayLost && gAttempt < kDisplayStartAttempts && DisplayAnswers())
+        StartAfresh();
     if (type == QtFatalMsg && displayLost) {
         std::fprintf(stderr, "%s\n", NoDisplayLine().toLocal8Bit().constData());
         std::fflush(stderr);
@@ -141,7 +169,7 @@ QString NoDisplayMessage(int argc, const char *const *argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
             return {};
-    if (WaylandAnswers() || XDisplayAnswers())
+    if (DisplayAnswers())
         return {};
     return NoDisplayLine();
 #else
@@ -151,10 +179,15 @@ QString NoDisplayMessage(int argc, const char *const *argv)
 #endif
 }
 
-TPlatformStartWatch::TPlatformStartWatch()
+TPlatformStartWatch::TPlatformStartWatch(int argc, const char *const *argv)
 {
 #ifdef QUORVEL_PROBE_DISPLAY
+    gAttempt = std::clamp(qEnvironmentVariableIntValue(kAttemptVariable), 1, kDisplayStartAttempts);
+    gArguments.assign(argv, argv + argc);
     gPreviousHandler = qInstallMessageHandler(&WatchStart);
+#else
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
 #endif
 }
 
@@ -163,5 +196,6 @@ TPlatformStartWatch::~TPlatformStartWatch()
 #ifdef QUORVEL_PROBE_DISPLAY
     qInstallMessageHandler(gPreviousHandler);
     ReplayHeld();
+    qunsetenv(kAttemptVariable);
 #endif
 }

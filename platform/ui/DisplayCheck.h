@@ -12,14 +12,20 @@ QString NoDisplayLine();
 // (QT_QPA_PLATFORM, -platform), or on systems without these (Windows, macOS).
 QString NoDisplayMessage(int argc, const char *const *argv);
 
-// Held while the QApplication is constructed: should Qt still fail to open the display
-// (a remote DISPLAY that does not answer), prints NoDisplayLine() and exits with 1
-// instead of aborting. Qt's platform messages of that time are held back until it is
-// clear they are not part of that failure.
+// How many times the program starts before it believes Qt's failure to open a display
+// that answers: an X server that resets as its last client leaves drops the connections
+// it has accepted meanwhile, so one refused connection says nothing.
+inline constexpr int kDisplayStartAttempts = 3;
+
+// Held while the QApplication is constructed: should Qt still fail to open the display,
+// starts the program afresh (the same arguments) while the display answers and attempts
+// remain; else prints NoDisplayLine() and exits with 1 instead of aborting. Qt's platform
+// messages of that time are held back until it is clear they are not part of that failure.
 class TPlatformStartWatch
 {
 public:
-    TPlatformStartWatch();
+    // `argv` as main() received it, before Qt takes its own options out.
+    TPlatformStartWatch(int argc, const char *const *argv);
     ~TPlatformStartWatch();
     TPlatformStartWatch(const TPlatformStartWatch &) = delete;
     TPlatformStartWatch &operator=(const TPlatformStartWatch &) = delete;

@@ -14,6 +14,11 @@ namespace {
 
 constexpr std::chrono::milliseconds kPoll = std::chrono::milliseconds(20);
 
+// timedated's own list of NTP units; set, even empty, it replaces every ntp-units.d list,
+// so nothing comes from the time service this machine has installed. A private mount
+// namespace over the list folders cannot be made private inside a chroot, where CI runs.
+constexpr char kNtpUnitsVariable[] = "SYSTEMD_TIMEDATED_NTP_SERVICES";
+
 } // namespace
 
 TRealTimedated::~TRealTimedated()
@@ -32,7 +37,8 @@ QString TRealTimedated::Program()
     return {};
 }
 
-QString TRealTimedated::Start(const QString &address, const QDBusConnection &bus)
+QString TRealTimedated::Start(const QString &address, const QDBusConnection &bus,
+                              const QStringList &ntpUnits)
 {
     const QString program = Program();
     if (program.isEmpty())
@@ -43,8 +49,16 @@ QString TRealTimedated::Start(const QString &address, const QDBusConnection &bus
 
     Stop();
     FLog.clear();
+    // A timedated just stopped may still own the name, and would pass for the new one.
+    const QDeadlineTimer released(kStartTimeout);
+    while (bus.interface()->isServiceRegistered(kService)) {
+        if (released.hasExpired())
+            return QStringLiteral("an earlier timedated still owns its name");
+        QThread::msleep(static_cast<unsigned long>(kPoll.count()));
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+    environment.insert(QString::fromLatin1(kNtpUnitsVariable), ntpUnits.join(u':'));
     FProcess.setProcessEnvironment(environment);
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
     FProcess.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
