@@ -54,6 +54,9 @@ void tst_BoundedWait::endsAsTold_data()
     QTest::newRow("finished before it starts")
         << TAct::Finish << TAct::Nothing << kLongBound << TEnd::Finished;
     QTest::newRow("timed out") << TAct::Nothing << TAct::Nothing << kShortBound << TEnd::TimedOut;
+    // Below kEarliestTimeOut the row asks for the whole bound: a wait ends no earlier.
+    QTest::newRow("timed out, not early")
+        << TAct::Nothing << TAct::Nothing << 150ms << TEnd::TimedOut;
     QTest::newRow("no time at all") << TAct::Nothing << TAct::Nothing << 0ms << TEnd::TimedOut;
     QTest::newRow("abandoned") << TAct::Nothing << TAct::Abandon << kLongBound << TEnd::Abandoned;
     QTest::newRow("abandoned before it starts")

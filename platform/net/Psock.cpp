@@ -1,16 +1,15 @@
 #include "Psock.h"
 
 #include "Addresses.h"
+#include "BoundedWait.h"
 #include "ConnectAttempt.h"
 #include "HostText.h"
 #include "NetLog.h"
 #include "SockCauses.h"
 
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QScopeGuard>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <memory>
@@ -64,14 +63,27 @@ QString ConnectFailure(const QString &server, const TConnectAttempt &attempt)
     }
 }
 
+// The cause a wait fails the query with when it ended neither woken nor at its bound;
+// empty when it did.
+QString CutShort(TBoundedWait::TEnd end, const QString &server)
+{
+    using E = TBoundedWait::TEnd;
+    switch (end) {
+    case E::Abandoned:
+    case E::Quitting:
+        return sockcause::Interrupted(server);
+    case E::Refused:
+        return sockcause::StillRunning(server);
+    case E::Finished:
+    case E::TimedOut:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
-TPowersock::TPowersock(QObject *owner) : QObject(owner), FTimer(new QTimer(this))
-{
-    FTimer->setSingleShot(true);
-    FTimer->setTimerType(Qt::PreciseTimer);
-    connect(FTimer, &QTimer::timeout, this, &TPowersock::LoopTimedOut);
-}
+TPowersock::TPowersock(QObject *owner) : QObject(owner), FWait(std::make_unique<TBoundedWait>()) {}
 
 TPowersock::~TPowersock() = default;
 
@@ -89,7 +101,7 @@ TPowersock::TQueryScope::TQueryScope(TPowersock &sock) : FSock(sock)
     if (FSock.FBusy)
         FSock.Fail(sockcause::StillRunning(FSock.Host));
     FSock.FBusy = true;
-    FSock.FAborted = false;
+    FSock.FWait->Reset();
 }
 
 TPowersock::TQueryScope::~TQueryScope()
@@ -132,8 +144,7 @@ void TPowersock::WaitForServerRule(const QString &name, const QList<QHostAddress
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - TClock::now());
         if (left.count() <= 0)
             return;
-        if (EnterLoop(left.count()) == TWakeReason::Interrupted)
-            Fail(sockcause::Interrupted(FServer));
+        WaitAtMost(left);
     }
 }
 
@@ -178,7 +189,7 @@ QList<QHostAddress> TPowersock::Resolve(const QString &name)
                                             [this](const QList<QHostAddress> &addresses) {
                                                 FLookedUp = true;
                                                 FLookupResult = addresses;
-                                                Wake();
+                                                FWait->Finish();
                                             });
     } catch (const std::system_error &) {
         Fail(sockcause::CannotResolve(name)); // no thread to look it up on
@@ -218,9 +229,11 @@ void TPowersock::ConnectTo(const QString &name, const QList<QHostAddress> &addre
             if (socket) {
                 attempts.clear();
                 FSocket = socket;
-                connect(FSocket, &QIODevice::readyRead, this, &TPowersock::Wake);
-                connect(FSocket, &QAbstractSocket::stateChanged, this, &TPowersock::Wake);
-                connect(FSocket, &QAbstractSocket::errorOccurred, this, &TPowersock::Wake);
+                connect(FSocket, &QIODevice::readyRead, FWait.get(), &TBoundedWait::Finish);
+                connect(FSocket, &QAbstractSocket::stateChanged, FWait.get(),
+                        &TBoundedWait::Finish);
+                connect(FSocket, &QAbstractSocket::errorOccurred, FWait.get(),
+                        &TBoundedWait::Finish);
                 FResetWatch.Watch(FSocket->socketDescriptor());
                 FAnnounced = true;
                 emit OnConnect(this);
@@ -241,7 +254,7 @@ void TPowersock::ConnectTo(const QString &name, const QList<QHostAddress> &addre
             nextAttempt = QDeadlineTimer(kAttemptDelayMs);
             FVisits.push_back({name, order.at(next), TClock::now()});
             auto attempt = std::make_unique<TConnectAttempt>(order.at(next++), port);
-            connect(attempt.get(), &TConnectAttempt::Settled, this, &TPowersock::Wake);
+            connect(attempt.get(), &TConnectAttempt::Settled, FWait.get(), &TBoundedWait::Finish);
             attempts.push_back(std::move(attempt));
             continue; // it may have failed already
         }
@@ -250,51 +263,29 @@ void TPowersock::ConnectTo(const QString &name, const QList<QHostAddress> &addre
         if (deadline.hasExpired())
             Fail(sockcause::ConnectTimedOut(FServer, TimeOut));
 
-        qint64 wait = deadline.remainingTime();
+        auto wait = deadline.remainingTimeAsDuration();
         if (next < order.size())
-            wait = std::min(wait, nextAttempt.remainingTime());
-        if (wait > 0 && EnterLoop(wait) == TWakeReason::Interrupted)
-            Fail(sockcause::Interrupted(FServer));
+            wait = std::min(wait, nextAttempt.remainingTimeAsDuration());
+        if (const auto bound = std::chrono::ceil<std::chrono::milliseconds>(wait);
+            bound > std::chrono::milliseconds::zero())
+            WaitAtMost(bound);
     }
 }
 
 void TPowersock::WaitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline,
                            const QString &timedOut)
 {
-    while (!done()) {
-        const qint64 left = deadline.remainingTime();
-        const TWakeReason reason = left > 0 ? EnterLoop(left) : TWakeReason::TimedOut;
-        if (reason == TWakeReason::Interrupted)
-            Fail(sockcause::Interrupted(FServer));
-        if (reason == TWakeReason::TimedOut && !done())
-            Fail(timedOut);
-    }
+    const TBoundedWait::TEnd end = FWait->EnterUntil(done, deadline);
+    if (end == TBoundedWait::TEnd::TimedOut)
+        Fail(timedOut);
+    if (const QString cause = CutShort(end, FServer); !cause.isEmpty())
+        Fail(cause);
 }
 
-TPowersock::TWakeReason TPowersock::EnterLoop(qint64 ms)
+void TPowersock::WaitAtMost(std::chrono::milliseconds bound)
 {
-    if (FLoop)
-        Fail(sockcause::StillRunning(FServer));
-
-    QEventLoop loop;
-    FLoop = &loop;
-    FWoken = false;
-    FTimedOut = false;
-    const auto reset = qScopeGuard([this] {
-        FTimer->stop();
-        FLoop = nullptr;
-    });
-    if (FAborted)
-        return TWakeReason::Interrupted;
-    FTimer->start(static_cast<int>(ms));
-    loop.exec();
-
-    if (FAborted)
-        return TWakeReason::Interrupted;
-    if (FTimedOut)
-        return TWakeReason::TimedOut;
-    // exec() also returns, at once, when the application is quitting.
-    return FWoken ? TWakeReason::Woken : TWakeReason::Interrupted;
+    if (const QString cause = CutShort(FWait->Enter(bound), FServer); !cause.isEmpty())
+        Fail(cause);
 }
 
 // Only ever called once a nested loop has returned, never from the socket's own signal.
@@ -322,25 +313,6 @@ void TPowersock::Fail(const QString &cause)
 
 void TPowersock::Abort()
 {
-    if (!FBusy)
-        return;
-    FAborted = true;
-    if (FLoop)
-        FLoop->quit();
-}
-
-void TPowersock::Wake()
-{
-    if (!FLoop)
-        return;
-    FWoken = true;
-    FLoop->quit();
-}
-
-void TPowersock::LoopTimedOut()
-{
-    if (!FLoop)
-        return;
-    FTimedOut = true;
-    FLoop->quit();
+    if (FBusy)
+        FWait->Abandon();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // A TCP client socket whose every wait (name lookup, connect, read) runs a nested
-// event loop bounded by a timer, so the window keeps painting and ticking while a
-// query is out. Everything but the lookup itself happens on the GUI thread. A name
-// with several addresses gets staggered connection attempts (RFC 8305). While Busy(),
-// a nested wait is on the stack: destroy the component with deleteLater(), never delete.
+// event loop bounded by a timer (TBoundedWait), so the window keeps painting and
+// ticking while a query is out. Everything but the lookup itself happens on the GUI
+// thread. A name with several addresses gets staggered connection attempts (RFC 8305).
+// While Busy(), a nested wait is on the stack: destroy the component with deleteLater(),
+// never delete.
 // Public time servers refuse clients that ask too often, so connections to one server
 // are kept Spacing apart; the attempts of one query to a name's addresses count as one.
 
@@ -21,9 +22,8 @@
 #include <vector>
 
 class QDeadlineTimer;
-class QEventLoop;
 class QTcpSocket;
-class QTimer;
+class TBoundedWait;
 
 class TPowersock : public QObject
 {
@@ -42,6 +42,7 @@ public:
     QString Host;
     quint16 Port = 0;
     int TimeOut = kDefaultTimeOut; // ms, for each phase afresh: lookup, connect, read
+    // Set by the form as designed; it has no effect here.
     int ReportLevel = 0;
     // Looks names up; tests put a stand-in here. "localhost" and names under
     // ".invalid" are answered without it (RFC 6761).
@@ -61,7 +62,8 @@ public:
     void Disconnect();
 
     // Ends the running query at once, as if the application were quitting: its wait
-    // returns and the query fails. Nothing happens when no query runs.
+    // returns, every later wait of it returns at once, and the query fails. Nothing
+    // happens when no query runs.
     void Abort();
 
 signals:
@@ -95,13 +97,6 @@ protected:
     void Close();
 
 private:
-    enum class TWakeReason
-    {
-        Woken,
-        TimedOut,
-        Interrupted // the loop was ended by someone else, e.g. the application quitting
-    };
-
     using TClock = std::chrono::steady_clock;
     struct TVisit
     {
@@ -116,22 +111,18 @@ private:
     // Waits until done() or the deadline; on the deadline throws timedOut.
     void WaitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline,
                    const QString &timedOut);
-    TWakeReason EnterLoop(qint64 ms);
+    // Waits until something may have changed or the bound passes.
+    void WaitAtMost(std::chrono::milliseconds bound);
     static void DropSocket(QTcpSocket *&socket);
     void DropConnection();
     [[noreturn]] void Fail(const QString &cause);
-    void Wake();
-    void LoopTimedOut();
 
     QString FServer;               // what the running query's causes call the server
     QTcpSocket *FSocket = nullptr; // the open connection, if any
     TResetWatch FResetWatch;       // on FSocket's connection
-    QTimer *FTimer = nullptr;
-    QEventLoop *FLoop = nullptr; // the running nested loop, if any
-    bool FWoken = false;
-    bool FTimedOut = false;
+    // Every wait of a query; abandoned by Abort(), reset for the next query.
+    std::unique_ptr<TBoundedWait> FWait;
     bool FBusy = false;
-    bool FAborted = false;   // Abort() was called during the running query
     bool FAnnounced = false; // OnConnect was emitted for the open connection
     std::unique_ptr<TLookup> FLookup;
     bool FLookedUp = false;

@@ -6,6 +6,9 @@
 TBoundedWait::TBoundedWait()
 {
     FTimer.setSingleShot(true);
+    // A coarse timer may end a wait 5% early or late; the time client's attempt delay and
+    // its time-outs are promised to the millisecond.
+    FTimer.setTimerType(Qt::PreciseTimer);
     connect(&FTimer, &QTimer::timeout, this, [this] {
         FTimedOut = true;
         if (FLoop)
