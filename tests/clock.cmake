@@ -22,6 +22,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     enable_language(C)
     add_library(quorvel_clockrecorder MODULE support/clockrecorder.c)
     target_link_libraries(quorvel_clockrecorder PRIVATE ${CMAKE_DL_LIBS})
+    # Preloaded into timedated, which carries no sanitizer runtime: never instrumented.
+    target_compile_options(quorvel_clockrecorder PRIVATE -fno-sanitize=all)
+    target_link_options(quorvel_clockrecorder PRIVATE -fno-sanitize=all)
     qt_add_executable(polkit_driver polkit_driver.cpp)
     target_link_libraries(polkit_driver PRIVATE quorvel_testsupport
         quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
