@@ -2,6 +2,7 @@
 // prompt tests as an ordinary user. It asks a time server of its own on loopback, prints
 // "ready", waits for a line on stdin, clicks "時間設定" and prints what came of it:
 //   asked <server's time, µs since 1970> <computer's clock at the reading, µs>
+//   kind <what became of the request: Ok, PasswordDeclined, ...>
 //   status <status line>
 //   cause <the status bar's tooltip>
 // With a number of milliseconds as its argument it closes the window that long after the
@@ -47,7 +48,10 @@ protected:
                                  .wSecond = static_cast<std::uint16_t>(time.seconds().count()),
                                  .wMilliseconds =
                                      static_cast<std::uint16_t>(time.subseconds().count())};
-        return FClock->SetSystemTime(record, readAt);
+        const TClockResult result = FClock->SetSystemTime(record, readAt);
+        std::printf("kind %s\n", KindName(result.Kind));
+        std::fflush(stdout);
+        return result;
     }
 
 private:

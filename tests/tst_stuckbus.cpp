@@ -5,6 +5,8 @@
 // which a stuck connect would keep from ever ending, is never started. This program runs
 // without CAP_SYS_TIME, so the clock it makes never reaches clock_settime.
 
+#include "ClockCauses.h"
+#include "ClockKindText.h"
 #include "ClockPrivilege.h"
 #include "NMTime.h"
 #include "ScriptedTimeServer.h"
@@ -64,12 +66,6 @@ private:
     qint64 FLongestGap = 0;
     int FTicks = 0;
 };
-
-QString Waited(std::chrono::milliseconds bound)
-{
-    return QStringLiteral("%1 秒以内に応答しませんでした")
-        .arg(std::chrono::duration_cast<std::chrono::seconds>(bound).count());
-}
 
 // Qt names its D-Bus thread after the class that runs it.
 bool DBusThreadRuns()
@@ -136,10 +132,10 @@ std::unique_ptr<TForm1> tst_StuckBus::MakeForm()
 void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns_data()
 {
     QTest::addColumn<TBehaviour>("behaviour");
-    QTest::addColumn<QString>("cause");
+    QTest::addColumn<TClockKind>("kind");
 
-    const QString waited = Waited(TTimedateClock::kConnectTimeout);
-    const QString noBus = QStringLiteral("システムバスに届きません");
+    const TClockKind waited = TClockKind::BusSilent;
+    const TClockKind noBus = TClockKind::NoBus;
     QTest::newRow("never answers") << TBehaviour::Silent << waited;
     QTest::newRow("OK, then silent") << TBehaviour::OkThenSilent << waited;
     QTest::newRow("answers the first connection only") << TBehaviour::FirstConnectionOnly << waited;
@@ -151,7 +147,7 @@ void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns_data()
 void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns()
 {
     QFETCH(const TBehaviour, behaviour);
-    QFETCH(const QString, cause);
+    QFETCH(const TClockKind, kind);
     TStuckBus bus(behaviour);
     QVERIFY(bus.IsListening());
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().toUtf8());
@@ -177,7 +173,11 @@ void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns()
     const qint64 ms = elapsed.elapsed();
 
     QVERIFY(!result.Ok);
-    QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
+    QCOMPARE(result.Kind, kind);
+    // The user is told how long the bus was given.
+    if (kind == TClockKind::BusSilent)
+        QCOMPARE(result.Cause, clockcause::CauseText(
+                                   kind, {clockcause::Seconds(TTimedateClock::kConnectTimeout)}));
     QVERIFY2(ms < (TTimedateClock::kConnectTimeout + kBoundSlack).count(),
              qPrintable(QString::number(ms)));
     // Timers kept firing during the wait: the event loop ran throughout, not just at its end.
@@ -220,8 +220,7 @@ void tst_StuckBus::windowAppearsAndClosesWhileTheBusHangs()
 
     QCOMPARE(form->sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
     // Given up because of the close, not because the bound ran out.
-    QVERIFY2(form->sbStatus->Cause().contains(QStringLiteral("待つのをやめました")),
-             qPrintable(form->sbStatus->Cause()));
+    QCOMPARE(form->sbStatus->Cause(), clockcause::CauseText(TClockKind::Abandoned));
     QTRY_VERIFY(!form->isVisible());
 }
 

@@ -3,6 +3,8 @@
 // manager saying whether the NTP unit is active. This test program itself runs without
 // CAP_SYS_TIME too, so neither side can ever change the machine's clock.
 
+#include "ClockCauses.h"
+#include "ClockKindText.h"
 #include "ClockPrivilege.h"
 #include "NMTime.h"
 #include "PrivateSystemBus.h"
@@ -100,18 +102,18 @@ void tst_Timedated::cleanupTestCase()
 void tst_Timedated::refusal_data()
 {
     QTest::addColumn<bool>("ntpUnitActive");
-    QTest::addColumn<QString>("cause");
+    QTest::addColumn<TClockKind>("kind");
 
     // Refused before any password prompt.
-    QTest::newRow("automatic sync on") << true << QStringLiteral("自動時刻同期");
+    QTest::newRow("automatic sync on") << true << TClockKind::AutomaticSync;
     // Let through to clock_settime, which timedated, without CAP_SYS_TIME, may not call.
-    QTest::newRow("automatic sync off, no right") << false << QStringLiteral("権限");
+    QTest::newRow("automatic sync off, no right") << false << TClockKind::PasswordDeclined;
 }
 
 void tst_Timedated::refusal()
 {
     QFETCH(bool, ntpUnitActive);
-    QFETCH(QString, cause);
+    QFETCH(TClockKind, kind);
 
     FServiceManager.NtpUnitActive = ntpUnitActive;
     // The clock the program uses; without CAP_SYS_TIME it reaches the bus when asked.
@@ -120,7 +122,8 @@ void tst_Timedated::refusal()
     const TClockResult result = clock->SetSystemTime(RecordOf(SettableInstant()));
 
     QVERIFY(!result.Ok);
-    QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause + FTimedated.Log()));
+    QVERIFY2(result.Kind == kind,
+             qPrintable(QLatin1String(KindName(result.Kind)) + FTimedated.Log()));
     // timedated asked the service manager, so the answer rests on the sync state.
     QVERIFY(!FServiceManager.AskedUnits.isEmpty());
 }
@@ -161,8 +164,7 @@ void tst_Timedated::noTimeServiceOnTheBus()
 
     const TClockResult result = CreateSystemClock()->SetSystemTime(RecordOf(SettableInstant()));
     QVERIFY(!result.Ok);
-    QVERIFY2(result.Cause.contains(QStringLiteral("org.freedesktop.timedate1 がありません")),
-             qPrintable(result.Cause));
+    QCOMPARE(result.Kind, TClockKind::NoTimeService);
 }
 
 void tst_Timedated::windowShowsTheRefusalAndItsCause()
@@ -183,8 +185,7 @@ void tst_Timedated::windowShowsTheRefusalAndItsCause()
 
     QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
     // The cause is the bar's tooltip.
-    QVERIFY2(form.sbStatus->Cause().contains(QStringLiteral("自動時刻同期")),
-             qPrintable(form.sbStatus->Cause()));
+    QCOMPARE(form.sbStatus->Cause(), clockcause::CauseText(TClockKind::AutomaticSync));
     QVERIFY(!FServiceManager.AskedUnits.isEmpty());
 }
 
