@@ -74,8 +74,9 @@ TClockResult ISystemClock::SetSystemTime(const TSystemTime &utc,
                                          std::optional<TClockInstant> readAt)
 {
     // Taken first: a backend may wait in an event loop, and nothing of *this is touched after.
-    const QString backend = BackendName();
-    const TClockResult result = CheckedApply(utc, readAt.value_or(ReadComputerClock()));
+    ISystemClock &serving = Serving();
+    const QString backend = serving.BackendName();
+    const TClockResult result = serving.CheckedApply(utc, readAt.value_or(ReadComputerClock()));
     if (!result.Ok) {
         if (result.Detail.isEmpty())
             qCInfo(lcClock).noquote()

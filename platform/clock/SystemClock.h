@@ -96,8 +96,16 @@ public:
     virtual QString BackendName() const = 0;
 
 protected:
-    // Only ever called with a valid instant within ClockFloor() .. ClockCeiling().
-    virtual TClockResult Apply(TClockInstant utc, TClockInstant readAt) = 0;
+    // The clock that serves a request: itself, or the backend a clock that chooses picks
+    // for it. Asked once per request, before anything else.
+    virtual ISystemClock &Serving() { return *this; }
+
+    // Only ever called with a valid instant within ClockFloor() .. ClockCeiling(), on the
+    // clock Serving() gave. A clock that only chooses never applies anything itself.
+    virtual TClockResult Apply(TClockInstant /*utc*/, TClockInstant /*readAt*/)
+    {
+        return TClockResult::Failure(TClockKind::NoClock);
+    }
 
 private:
     TClockResult CheckedApply(const TSystemTime &utc, TClockInstant readAt);
