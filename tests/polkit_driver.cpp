@@ -77,9 +77,9 @@ int main(int argc, char *argv[])
     std::string line;
     std::getline(std::cin, line);
     bool ok = false;
-    const int closeAfterMs = application.arguments().value(1).toInt(&ok);
+    const std::chrono::milliseconds closeAfter(application.arguments().value(1).toInt(&ok));
     if (ok)
-        QTimer::singleShot(closeAfterMs, &form, &QWidget::close);
+        QTimer::singleShot(closeAfter, &form, &QWidget::close);
     form.btnSet->click();
     if (ok) {
         std::printf("closed\n");
