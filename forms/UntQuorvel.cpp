@@ -1,6 +1,5 @@
 #include "UntQuorvel.h"
 
-#include "ClockCauses.h"
 #include "ClockTimer.h"
 #include "DesignLoader.h"
 #include "DisplayForm.h"
@@ -326,11 +325,18 @@ bool TForm1::SetSystemDateTime()
     // by the time since.
     const TClockInstant readAt = ReadComputerClock();
     FNTPDateTime = GetNTPDateTime();
-    const TSystemTime record{year, month, 0, day, hour, min, sec, 0};
-    TClockResult result = TClockResult::Failure(QString::fromUtf8(texts::kNoClock));
+    const TSystemTime record{.wYear = year,
+                             .wMonth = month,
+                             .wDayOfWeek = 0,
+                             .wDay = day,
+                             .wHour = hour,
+                             .wMinute = min,
+                             .wSecond = sec,
+                             .wMilliseconds = 0};
+    TClockResult result = TClockResult::Failure(TClockKind::NoClock);
     // Checked on the server's own count: the date it stands for depends on the era.
     if (FNTPSeconds == kUnknownServerTime)
-        result = TClockResult::Failure(clockcause::UnknownServerTime());
+        result = TClockResult::Failure(TClockKind::UnknownServerTime);
     else if (FSystemClock)
         result = FSystemClock->SetSystemTime(record, readAt);
     if (!result.Ok) {

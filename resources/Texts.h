@@ -28,10 +28,49 @@ inline constexpr char kWaitingForServerRule[] =
     "時刻サーバの決まり（同じサーバへの問い合わせは 4 秒に 1 回まで）に従い、あと %1 "
     "秒待ってから接続します。";
 
-// Causes the window itself names; the time client and the clock name their own.
+// Causes the window itself names; the time client names its own.
 // kUnknownCause also stands in the error box for an error that carries no message.
 inline constexpr char kUnknownCause[] = "原因の分からないエラーが起きました。";
 inline constexpr char kMissingControl[] =
     "ウィンドウの設計に部品「%1」がありません。"; // %1: its name
 inline constexpr char kNoClock[] = "このシステムでは時計を設定できません。";
+
+// Why the clock was not set: one sentence each, for the status bar's tooltip. The
+// system's own words go to the log only. Numbered fields are filled in by the clock layer.
+inline constexpr char kClockInvalidRecord[] =
+    "設定しようとした時刻 %1-%2-%3 %4:%5:%6 は正しい日時ではありません。"; // the record's fields
+inline constexpr char kClockBeforeBuildDay[] =
+    "サーバの時刻がこのプログラムの作成日 %1 より前なので、時計を設定しません。"; // YYYY-MM-DD
+// %1: whole years, %2: YYYY-MM-DD
+inline constexpr char kClockTooFarAhead[] =
+    "サーバの時刻がこのプログラムの作成日から %1 年後の %2 より先なので、時計を設定しません。";
+inline constexpr char kClockUnknownServerTime[] =
+    "サーバが時刻を知らないことを示す 0 を返したので、時計を設定しません。";
+inline constexpr char kClockNoPrivilege[] = "時計を変更する権限がありません。";
+inline constexpr char kClockNoCapSysTime[] = "時計を変更する権限（CAP_SYS_TIME）がありません。";
+inline constexpr char kClockPasswordDeclined[] =
+    "時計を変更する権限が得られませんでした（パスワードの確認が通らなかったか、"
+    "時刻サービスに権限がありません）。";
+inline constexpr char kClockNoPasswordAgent[] =
+    "時計を変更する権限がありません（パスワードを尋ねるエージェントが動いていません）。";
+inline constexpr char kClockPasswordTimedOut[] =
+    "時計を変更する権限を確認できませんでした（パスワードの確認が時間切れになりました）。";
+inline constexpr char kClockAutomaticSync[] =
+    "自動時刻同期が有効なため設定できません（「timedatectl set-ntp false」"
+    "か日付と時刻の設定で無効にできます）。";
+inline constexpr char kClockNoBus[] = "時刻サービスに接続できません（システムバスに届きません）。";
+inline constexpr char kClockBusSilent[] =
+    "時刻サービスに接続できません（システムバスが %1 秒以内に応答しませんでした）。"; // seconds
+inline constexpr char kClockBusLost[] =
+    "時刻サービスに接続できません（システムバスとの接続が切れました）。";
+inline constexpr char kClockNoTimeService[] =
+    "時刻サービスに接続できません（システムバスに org.freedesktop.timedate1 がありません）。";
+inline constexpr char kClockAbandoned[] =
+    "終了の指示があったので、時刻サービスの応答を待つのをやめました。";
+inline constexpr char kClockTimeRejected[] =
+    "時刻サービスが設定する時刻を不正として受け付けませんでした。";
+inline constexpr char kClockServiceRefused[] = "時刻サービスが時計の設定を拒否しました。";
+inline constexpr char kClockSystemRefused[] = "システムが時計の設定を拒否しました。";
+inline constexpr char kClockNoAuthorisationService[] =
+    "このシステムには変更の許可を確認するサービス（polkit）がないため、時計を変更できません。";
 } // namespace texts

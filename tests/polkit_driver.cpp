@@ -2,6 +2,7 @@
 // prompt tests as an ordinary user. It asks a time server of its own on loopback, prints
 // "ready", waits for a line on stdin, clicks "時間設定" and prints what came of it:
 //   asked <server's time, µs since 1970> <computer's clock at the reading, µs>
+//   kind <what became of the request: Ok, PasswordDeclined, ...>
 //   status <status line>
 //   cause <the status bar's tooltip>
 // With a number of milliseconds as its argument it closes the window that long after the
@@ -47,7 +48,10 @@ protected:
                                  .wSecond = static_cast<std::uint16_t>(time.seconds().count()),
                                  .wMilliseconds =
                                      static_cast<std::uint16_t>(time.subseconds().count())};
-        return FClock->SetSystemTime(record, readAt);
+        const TClockResult result = FClock->SetSystemTime(record, readAt);
+        std::printf("kind %s\n", KindName(result.Kind));
+        std::fflush(stdout);
+        return result;
     }
 
 private:
@@ -73,9 +77,9 @@ int main(int argc, char *argv[])
     std::string line;
     std::getline(std::cin, line);
     bool ok = false;
-    const int closeAfterMs = application.arguments().value(1).toInt(&ok);
+    const std::chrono::milliseconds closeAfter(application.arguments().value(1).toInt(&ok));
     if (ok)
-        QTimer::singleShot(closeAfterMs, &form, &QWidget::close);
+        QTimer::singleShot(closeAfter, &form, &QWidget::close);
     form.btnSet->click();
     if (ok) {
         std::printf("closed\n");

@@ -2,6 +2,8 @@
 // to a stand-in on a private bus, and this program runs without CAP_SYS_TIME, so
 // the direct backend and the clock that chooses between them are only ever refused.
 
+#include "ClockCauses.h"
+#include "ClockKindText.h"
 #include "ClockPrivilege.h"
 #include "PosixClock.h"
 #include "SettableTime.h"
@@ -15,6 +17,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -25,7 +28,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr TSystemTime kKnownRecord{2002, 10, 3, 9, 16, 19, 44, 0};
+constexpr TSystemTime kKnownRecord{.wYear = 2002,
+                                   .wMonth = 10,
+                                   .wDayOfWeek = 3,
+                                   .wDay = 9,
+                                   .wHour = 16,
+                                   .wMinute = 19,
+                                   .wSecond = 44,
+                                   .wMilliseconds = 0};
 constexpr qlonglong kKnownUsec = 1034180384000000;
 
 // A silent stand-in must outlast this, a normal answer must not come near it.
@@ -46,7 +56,7 @@ bool IsOneJapaneseSentence(const QString &cause)
 {
     QString rest = cause;
     for (const char *name :
-         {"timedatectl set-ntp false", "CAP_SYS_TIME", "org.freedesktop.timedate1"})
+         {"timedatectl set-ntp false", "CAP_SYS_TIME", "org.freedesktop.timedate1", "polkit"})
         rest.remove(QLatin1String(name));
     if (!rest.endsWith(QChar(u'。')) || rest.count(QChar(u'。')) != 1)
         return false;
@@ -132,6 +142,10 @@ private slots:
     void init();
     void cleanupTestCase();
 
+    void causeSentence_data();
+    void causeSentence();
+    void everyKindHasItsOwnSentence();
+
     void recordToInstant_data();
     void recordToInstant();
     void invalidRecordIsNeverSent_data();
@@ -192,25 +206,153 @@ void tst_Clock::cleanupTestCase()
     FBus.Stop();
 }
 
+void tst_Clock::causeSentence_data()
+{
+    QTest::addColumn<TClockKind>("kind");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("words"); // what the user must read in it
+
+    using namespace std::chrono;
+    const auto row = [](TClockKind kind, const QStringList &fields, const QStringList &words) {
+        QTest::newRow(KindName(kind)) << kind << fields << words;
+    };
+    const auto s = [](const char16_t *text) { return QString::fromUtf16(text); };
+    row(TClockKind::InvalidRecord, {s(u"2024"), s(u"2"), s(u"30"), s(u"12"), s(u"0"), s(u"7")},
+        {s(u"2024-2-30 12:0:7"), s(u"正しい日時ではありません")});
+    row(TClockKind::BeforeBuildDay, {clockcause::Day(2026y / 5 / 10)},
+        {s(u"作成日 2026-05-10 より前"), s(u"設定しません")});
+    row(TClockKind::TooFarAhead, {clockcause::Years(years{15}), clockcause::Day(2041y / 5 / 10)},
+        {s(u"15 年後の 2041-05-10 より先"), s(u"設定しません")});
+    row(TClockKind::UnknownServerTime, {}, {s(u"知らない"), s(u"0"), s(u"設定しません")});
+    row(TClockKind::NoClock, {}, {s(u"設定できません")});
+    row(TClockKind::NoPrivilege, {}, {s(u"権限がありません")});
+    row(TClockKind::NoCapSysTime, {}, {s(u"権限"), s(u"CAP_SYS_TIME")});
+    row(TClockKind::PasswordDeclined, {}, {s(u"権限"), s(u"パスワード")});
+    row(TClockKind::NoPasswordAgent, {}, {s(u"権限"), s(u"エージェント")});
+    row(TClockKind::PasswordTimedOut, {}, {s(u"権限"), s(u"時間切れ")});
+    row(TClockKind::NoAuthorisationService, {}, {s(u"polkit"), s(u"変更できません")});
+    row(TClockKind::AutomaticSync, {},
+        {s(u"自動時刻同期"), s(u"timedatectl set-ntp false"), s(u"日付と時刻の設定")});
+    row(TClockKind::NoBus, {}, {s(u"時刻サービス"), s(u"システムバスに届きません")});
+    row(TClockKind::BusSilent, {clockcause::Seconds(5500ms)},
+        {s(u"時刻サービス"), s(u"5 秒以内に応答しません")});
+    row(TClockKind::BusLost, {}, {s(u"時刻サービス"), s(u"接続が切れました")});
+    row(TClockKind::NoTimeService, {}, {s(u"org.freedesktop.timedate1 がありません")});
+    row(TClockKind::Abandoned, {}, {s(u"終了"), s(u"待つのをやめました")});
+    row(TClockKind::TimeRejected, {}, {s(u"時刻サービス"), s(u"不正")});
+    row(TClockKind::ServiceRefused, {}, {s(u"時刻サービス"), s(u"拒否しました")});
+    row(TClockKind::SystemRefused, {}, {s(u"システムが"), s(u"拒否しました")});
+}
+
+// What the user reads for each way a request fails.
+void tst_Clock::causeSentence()
+{
+    QFETCH(TClockKind, kind);
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, words);
+
+    const TClockResult result = TClockResult::Failure(kind, QStringLiteral("detail"), fields);
+    QVERIFY(!result.Ok);
+    QCOMPARE(result.Kind, kind);
+    QCOMPARE(result.Cause, clockcause::CauseText(kind, fields));
+    QVERIFY2(IsOneJapaneseSentence(result.Cause), qPrintable(result.Cause));
+    QVERIFY2(!result.Cause.contains(u'%'), qPrintable(result.Cause));
+    QVERIFY2(!result.Cause.contains(QStringLiteral("detail")), qPrintable(result.Cause));
+    for (const QString &word : words)
+        QVERIFY2(result.Cause.contains(word), qPrintable(result.Cause));
+}
+
+// Two kinds sharing a sentence would tell the user the same thing of two failures.
+void tst_Clock::everyKindHasItsOwnSentence()
+{
+    QSet<QString> seen;
+    for (const TClockKind kind : kClockKinds) {
+        const QString sentence = clockcause::CauseText(kind);
+        QCOMPARE(sentence.isEmpty(), kind == TClockKind::Ok);
+        QVERIFY2(!seen.contains(sentence), KindName(kind));
+        seen.insert(sentence);
+    }
+    QCOMPARE(TClockResult::Success().Kind, TClockKind::Ok);
+}
+
 void tst_Clock::recordToInstant_data()
 {
     QTest::addColumn<TSystemTime>("record");
     QTest::addColumn<qlonglong>("usec");
 
-    QTest::newRow("unix epoch") << TSystemTime{1970, 1, 4, 1, 0, 0, 0, 0} << 0LL;
+    QTest::newRow("unix epoch") << TSystemTime{.wYear = 1970,
+                                               .wMonth = 1,
+                                               .wDayOfWeek = 4,
+                                               .wDay = 1,
+                                               .wHour = 0,
+                                               .wMinute = 0,
+                                               .wSecond = 0,
+                                               .wMilliseconds = 0}
+                                << 0LL;
     QTest::newRow("known record") << kKnownRecord << kKnownUsec;
-    QTest::newRow("milliseconds honoured")
-        << TSystemTime{2002, 10, 3, 9, 16, 19, 44, 250} << kKnownUsec + 250'000;
-    QTest::newRow("day of week ignored")
-        << TSystemTime{2002, 10, 6, 9, 16, 19, 44, 0} << kKnownUsec;
-    QTest::newRow("leap day 2000") << TSystemTime{2000, 2, 2, 29, 12, 0, 0, 0} << 951825600000000LL;
-    QTest::newRow("past 32-bit time_t")
-        << TSystemTime{2038, 1, 2, 19, 3, 14, 8, 0} << 2147483648000000LL;
-    QTest::newRow("second before epoch")
-        << TSystemTime{1969, 12, 3, 31, 23, 59, 59, 0} << -1'000'000LL;
-    QTest::newRow("first year") << TSystemTime{1601, 1, 1, 1, 0, 0, 0, 0} << -11644473600000000LL;
-    QTest::newRow("last year, last millisecond")
-        << TSystemTime{30827, 12, 0, 31, 23, 59, 59, 999} << 910670515199999000LL;
+    QTest::newRow("milliseconds honoured") << TSystemTime{.wYear = 2002,
+                                                          .wMonth = 10,
+                                                          .wDayOfWeek = 3,
+                                                          .wDay = 9,
+                                                          .wHour = 16,
+                                                          .wMinute = 19,
+                                                          .wSecond = 44,
+                                                          .wMilliseconds = 250}
+                                           << kKnownUsec + 250'000;
+    QTest::newRow("day of week ignored") << TSystemTime{.wYear = 2002,
+                                                        .wMonth = 10,
+                                                        .wDayOfWeek = 6,
+                                                        .wDay = 9,
+                                                        .wHour = 16,
+                                                        .wMinute = 19,
+                                                        .wSecond = 44,
+                                                        .wMilliseconds = 0}
+                                         << kKnownUsec;
+    QTest::newRow("leap day 2000") << TSystemTime{.wYear = 2000,
+                                                  .wMonth = 2,
+                                                  .wDayOfWeek = 2,
+                                                  .wDay = 29,
+                                                  .wHour = 12,
+                                                  .wMinute = 0,
+                                                  .wSecond = 0,
+                                                  .wMilliseconds = 0}
+                                   << 951825600000000LL;
+    QTest::newRow("past 32-bit time_t") << TSystemTime{.wYear = 2038,
+                                                       .wMonth = 1,
+                                                       .wDayOfWeek = 2,
+                                                       .wDay = 19,
+                                                       .wHour = 3,
+                                                       .wMinute = 14,
+                                                       .wSecond = 8,
+                                                       .wMilliseconds = 0}
+                                        << 2147483648000000LL;
+    QTest::newRow("second before epoch") << TSystemTime{.wYear = 1969,
+                                                        .wMonth = 12,
+                                                        .wDayOfWeek = 3,
+                                                        .wDay = 31,
+                                                        .wHour = 23,
+                                                        .wMinute = 59,
+                                                        .wSecond = 59,
+                                                        .wMilliseconds = 0}
+                                         << -1'000'000LL;
+    QTest::newRow("first year") << TSystemTime{.wYear = 1601,
+                                               .wMonth = 1,
+                                               .wDayOfWeek = 1,
+                                               .wDay = 1,
+                                               .wHour = 0,
+                                               .wMinute = 0,
+                                               .wSecond = 0,
+                                               .wMilliseconds = 0}
+                                << -11644473600000000LL;
+    QTest::newRow("last year, last millisecond") << TSystemTime{.wYear = 30827,
+                                                                .wMonth = 12,
+                                                                .wDayOfWeek = 0,
+                                                                .wDay = 31,
+                                                                .wHour = 23,
+                                                                .wMinute = 59,
+                                                                .wSecond = 59,
+                                                                .wMilliseconds = 999}
+                                                 << 910670515199999000LL;
 }
 
 void tst_Clock::recordToInstant()
@@ -226,35 +368,123 @@ void tst_Clock::recordToInstant()
 void tst_Clock::invalidRecordIsNeverSent_data()
 {
     QTest::addColumn<TSystemTime>("record");
-    QTest::addColumn<QString>("cause");
 
     // Each record is refused before any backend is asked, whichever backend it is.
-    const QString invalid = QStringLiteral("正しい日時ではありません");
-    QTest::newRow("month 0") << TSystemTime{2024, 0, 0, 10, 12, 0, 0, 0} << invalid;
-    QTest::newRow("month 13") << TSystemTime{2024, 13, 0, 10, 12, 0, 0, 0} << invalid;
-    QTest::newRow("day 0") << TSystemTime{2024, 5, 0, 0, 12, 0, 0, 0} << invalid;
-    QTest::newRow("Feb 30") << TSystemTime{2024, 2, 0, 30, 12, 0, 0, 0} << invalid;
-    QTest::newRow("Feb 29 in 1900") << TSystemTime{1900, 2, 0, 29, 12, 0, 0, 0} << invalid;
-    QTest::newRow("Feb 29 in 2023") << TSystemTime{2023, 2, 0, 29, 12, 0, 0, 0} << invalid;
-    QTest::newRow("Apr 31") << TSystemTime{2024, 4, 0, 31, 12, 0, 0, 0} << invalid;
-    QTest::newRow("hour 24") << TSystemTime{2024, 5, 0, 10, 24, 0, 0, 0} << invalid;
-    QTest::newRow("minute 60") << TSystemTime{2024, 5, 0, 10, 12, 60, 0, 0} << invalid;
-    QTest::newRow("leap second") << TSystemTime{2016, 12, 6, 31, 23, 59, 60, 0} << invalid;
-    QTest::newRow("millisecond 1000") << TSystemTime{2024, 5, 0, 10, 12, 0, 0, 1000} << invalid;
-    QTest::newRow("year before 1601") << TSystemTime{1600, 12, 0, 31, 23, 59, 59, 0} << invalid;
-    QTest::newRow("year after 30827") << TSystemTime{30828, 1, 0, 1, 0, 0, 0, 0} << invalid;
-    QTest::newRow("all zero") << TSystemTime{} << invalid;
+    QTest::newRow("month 0") << TSystemTime{.wYear = 2024,
+                                            .wMonth = 0,
+                                            .wDayOfWeek = 0,
+                                            .wDay = 10,
+                                            .wHour = 12,
+                                            .wMinute = 0,
+                                            .wSecond = 0,
+                                            .wMilliseconds = 0};
+    QTest::newRow("month 13") << TSystemTime{.wYear = 2024,
+                                             .wMonth = 13,
+                                             .wDayOfWeek = 0,
+                                             .wDay = 10,
+                                             .wHour = 12,
+                                             .wMinute = 0,
+                                             .wSecond = 0,
+                                             .wMilliseconds = 0};
+    QTest::newRow("day 0") << TSystemTime{.wYear = 2024,
+                                          .wMonth = 5,
+                                          .wDayOfWeek = 0,
+                                          .wDay = 0,
+                                          .wHour = 12,
+                                          .wMinute = 0,
+                                          .wSecond = 0,
+                                          .wMilliseconds = 0};
+    QTest::newRow("Feb 30") << TSystemTime{.wYear = 2024,
+                                           .wMonth = 2,
+                                           .wDayOfWeek = 0,
+                                           .wDay = 30,
+                                           .wHour = 12,
+                                           .wMinute = 0,
+                                           .wSecond = 0,
+                                           .wMilliseconds = 0};
+    QTest::newRow("Feb 29 in 1900") << TSystemTime{.wYear = 1900,
+                                                   .wMonth = 2,
+                                                   .wDayOfWeek = 0,
+                                                   .wDay = 29,
+                                                   .wHour = 12,
+                                                   .wMinute = 0,
+                                                   .wSecond = 0,
+                                                   .wMilliseconds = 0};
+    QTest::newRow("Feb 29 in 2023") << TSystemTime{.wYear = 2023,
+                                                   .wMonth = 2,
+                                                   .wDayOfWeek = 0,
+                                                   .wDay = 29,
+                                                   .wHour = 12,
+                                                   .wMinute = 0,
+                                                   .wSecond = 0,
+                                                   .wMilliseconds = 0};
+    QTest::newRow("Apr 31") << TSystemTime{.wYear = 2024,
+                                           .wMonth = 4,
+                                           .wDayOfWeek = 0,
+                                           .wDay = 31,
+                                           .wHour = 12,
+                                           .wMinute = 0,
+                                           .wSecond = 0,
+                                           .wMilliseconds = 0};
+    QTest::newRow("hour 24") << TSystemTime{.wYear = 2024,
+                                            .wMonth = 5,
+                                            .wDayOfWeek = 0,
+                                            .wDay = 10,
+                                            .wHour = 24,
+                                            .wMinute = 0,
+                                            .wSecond = 0,
+                                            .wMilliseconds = 0};
+    QTest::newRow("minute 60") << TSystemTime{.wYear = 2024,
+                                              .wMonth = 5,
+                                              .wDayOfWeek = 0,
+                                              .wDay = 10,
+                                              .wHour = 12,
+                                              .wMinute = 60,
+                                              .wSecond = 0,
+                                              .wMilliseconds = 0};
+    QTest::newRow("leap second") << TSystemTime{.wYear = 2016,
+                                                .wMonth = 12,
+                                                .wDayOfWeek = 6,
+                                                .wDay = 31,
+                                                .wHour = 23,
+                                                .wMinute = 59,
+                                                .wSecond = 60,
+                                                .wMilliseconds = 0};
+    QTest::newRow("millisecond 1000") << TSystemTime{.wYear = 2024,
+                                                     .wMonth = 5,
+                                                     .wDayOfWeek = 0,
+                                                     .wDay = 10,
+                                                     .wHour = 12,
+                                                     .wMinute = 0,
+                                                     .wSecond = 0,
+                                                     .wMilliseconds = 1000};
+    QTest::newRow("year before 1601") << TSystemTime{.wYear = 1600,
+                                                     .wMonth = 12,
+                                                     .wDayOfWeek = 0,
+                                                     .wDay = 31,
+                                                     .wHour = 23,
+                                                     .wMinute = 59,
+                                                     .wSecond = 59,
+                                                     .wMilliseconds = 0};
+    QTest::newRow("year after 30827") << TSystemTime{.wYear = 30828,
+                                                     .wMonth = 1,
+                                                     .wDayOfWeek = 0,
+                                                     .wDay = 1,
+                                                     .wHour = 0,
+                                                     .wMinute = 0,
+                                                     .wSecond = 0,
+                                                     .wMilliseconds = 0};
+    QTest::newRow("all zero") << TSystemTime{};
 }
 
 void tst_Clock::invalidRecordIsNeverSent()
 {
     QFETCH(TSystemTime, record);
-    QFETCH(QString, cause);
 
     TTimedateClock clock(FClient);
     const TClockResult result = clock.SetSystemTime(record);
     QVERIFY(!result.Ok);
-    QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
+    QCOMPARE(result.Kind, TClockKind::InvalidRecord);
     QVERIFY(FStandIn.Calls.isEmpty());
 }
 
@@ -262,30 +492,40 @@ void tst_Clock::settableRange_data()
 {
     QTest::addColumn<TBackend>("backend");
     QTest::addColumn<TSystemTime>("record");
-    QTest::addColumn<QString>("cause"); // empty: the backend is asked
+    QTest::addColumn<TClockKind>("kind"); // Ok: the backend is asked
 
     using namespace std::chrono;
-    const QString beforeBuild = QStringLiteral("作成日");
-    const QString tooFar = QStringLiteral("15 年後");
+    const TClockKind beforeBuild = TClockKind::BeforeBuildDay;
+    const TClockKind tooFar = TClockKind::TooFarAhead;
+    const TClockKind asked = TClockKind::Ok;
     const struct
     {
         const char *Name;
         TSystemTime Record;
-        QString Cause;
+        TClockKind Kind;
     } edges[] = {
         {"2002", kKnownRecord, beforeBuild},
         {"last second before the build day", RecordOf(ClockFloor() - 1s), beforeBuild},
         // The floor is the build day's first second, not the day after.
-        {"build day's first second", RecordOf(ClockFloor()), {}},
-        {"15 years on", RecordOf(ClockCeiling()), {}},
+        {"build day's first second", RecordOf(ClockFloor()), asked},
+        {"15 years on", RecordOf(ClockCeiling()), asked},
         {"a second past 15 years on", RecordOf(ClockCeiling() + 1s), tooFar},
-        {"last year a record may carry", TSystemTime{30827, 12, 0, 31, 23, 59, 59, 999}, tooFar},
+        {"last year a record may carry",
+         TSystemTime{.wYear = 30827,
+                     .wMonth = 12,
+                     .wDayOfWeek = 0,
+                     .wDay = 31,
+                     .wHour = 23,
+                     .wMinute = 59,
+                     .wSecond = 59,
+                     .wMilliseconds = 999},
+         tooFar},
     };
     for (const auto &[backend, name] :
          {std::pair{TBackend::Timedate, "timedate1"}, std::pair{TBackend::Created, "created clock"},
           std::pair{TBackend::Posix, "clock_settime"}})
         for (const auto &edge : edges)
-            QTest::addRow("%s, %s", name, edge.Name) << backend << edge.Record << edge.Cause;
+            QTest::addRow("%s, %s", name, edge.Name) << backend << edge.Record << edge.Kind;
 }
 
 // Whichever backend sets the clock, the range is checked before it is asked.
@@ -293,7 +533,7 @@ void tst_Clock::settableRange()
 {
     QFETCH(TBackend, backend);
     QFETCH(TSystemTime, record);
-    QFETCH(QString, cause);
+    QFETCH(TClockKind, kind);
     // With CAP_SYS_TIME these would reach clock_settime.
     if (backend != TBackend::Timedate && MayHoldClockPrivilege(getpid()))
         QSKIP(kMayHoldPrivilege);
@@ -318,14 +558,13 @@ void tst_Clock::settableRange()
 
     QVERIFY2(after >= before && after - before < 5,
              qPrintable(QStringLiteral("clock moved from %1 to %2").arg(before).arg(after)));
-    if (!cause.isEmpty()) {
+    if (kind != TClockKind::Ok) {
         QVERIFY(!result.Ok);
-        QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
-        QVERIFY2(IsOneJapaneseSentence(result.Cause), qPrintable(result.Cause));
+        QCOMPARE(result.Kind, kind);
         QVERIFY(FStandIn.Calls.isEmpty());
     } else if (backend == TBackend::Posix) {
         QVERIFY(!result.Ok);
-        QVERIFY2(result.Cause.contains(QStringLiteral("CAP_SYS_TIME")), qPrintable(result.Cause));
+        QCOMPARE(result.Kind, TClockKind::NoCapSysTime);
     } else {
         QVERIFY2(result.Ok, qPrintable(result.Cause));
         QCOMPARE(FStandIn.Calls.size(), 1);
@@ -353,43 +592,36 @@ void tst_Clock::timedateRefusal_data()
 {
     QTest::addColumn<bool>("syncOn");
     QTest::addColumn<QString>("errorName");
-    QTest::addColumn<QStringList>("cause"); // fragments the user's sentence must hold
+    QTest::addColumn<TClockKind>("kind");
 
     const QString dbus = QStringLiteral("org.freedesktop.DBus.Error.");
-    QTest::newRow("automatic sync on")
-        << true << QString()
-        << QStringList{QStringLiteral("自動時刻同期"), QStringLiteral("timedatectl set-ntp false"),
-                       QStringLiteral("日付と時刻の設定")};
+    QTest::newRow("automatic sync on") << true << QString() << TClockKind::AutomaticSync;
     QTest::newRow("password declined or wrong")
-        << false << dbus + QStringLiteral("AccessDenied")
-        << QStringList{QStringLiteral("権限"), QStringLiteral("パスワード")};
+        << false << dbus + QStringLiteral("AccessDenied") << TClockKind::PasswordDeclined;
     QTest::newRow("no password agent")
         << false << dbus + QStringLiteral("InteractiveAuthorizationRequired")
-        << QStringList{QStringLiteral("権限"), QStringLiteral("エージェント")};
+        << TClockKind::NoPasswordAgent;
     QTest::newRow("password prompt left open")
-        << false << dbus + QStringLiteral("NoReply")
-        << QStringList{QStringLiteral("権限"), QStringLiteral("時間切れ")};
+        << false << dbus + QStringLiteral("NoReply") << TClockKind::PasswordTimedOut;
     QTest::newRow("time refused as invalid")
-        << false << dbus + QStringLiteral("InvalidArgs") << QStringList{QStringLiteral("不正")};
+        << false << dbus + QStringLiteral("InvalidArgs") << TClockKind::TimeRejected;
     QTest::newRow("unknown error")
         << false << QStringLiteral("org.example.Quorvel.Error.Unexpected")
-        << QStringList{QStringLiteral("拒否しました")};
+        << TClockKind::ServiceRefused;
 }
 
 void tst_Clock::timedateRefusal()
 {
     QFETCH(bool, syncOn);
     QFETCH(QString, errorName);
-    QFETCH(QStringList, cause);
+    QFETCH(TClockKind, kind);
 
     FStandIn.Ntp = syncOn;
     FStandIn.ErrorName = errorName;
     TTimedateClock clock(FClient);
     const TClockResult result = clock.SetSystemTime(kSettableRecord);
     QVERIFY(!result.Ok);
-    for (const QString &fragment : cause)
-        QVERIFY2(result.Cause.contains(fragment), qPrintable(result.Cause));
-    QVERIFY2(IsOneJapaneseSentence(result.Cause), qPrintable(result.Cause));
+    QCOMPARE(result.Kind, kind);
     // The refusal came from the service, not from failing to reach it.
     QCOMPARE(FStandIn.Calls.size(), 1);
 }
@@ -397,26 +629,25 @@ void tst_Clock::timedateRefusal()
 void tst_Clock::timedateUnreachable_data()
 {
     QTest::addColumn<TUnreachable>("scenario");
-    QTest::addColumn<QString>("cause");
+    QTest::addColumn<TClockKind>("kind");
 
     QTest::newRow("nobody owns the name")
-        << TUnreachable::NobodyOwnsName << QStringLiteral("org.freedesktop.timedate1 がありません");
+        << TUnreachable::NobodyOwnsName << TClockKind::NoTimeService;
     QTest::newRow("nobody owns the name, bus reached by address")
-        << TUnreachable::NobodyOwnsNameAtAddress
-        << QStringLiteral("org.freedesktop.timedate1 がありません");
+        << TUnreachable::NobodyOwnsNameAtAddress << TClockKind::NoTimeService;
     QTest::newRow("connection that never opened")
-        << TUnreachable::ClosedConnection << QStringLiteral("システムバスに届きません");
+        << TUnreachable::ClosedConnection << TClockKind::NoBus;
     QTest::newRow("no socket at the address")
-        << TUnreachable::NoSocketAtAddress << QStringLiteral("システムバスに届きません");
+        << TUnreachable::NoSocketAtAddress << TClockKind::NoBus;
     QTest::newRow("address without a unix socket")
-        << TUnreachable::NoUnixSocketInAddress << QStringLiteral("システムバスに届きません");
-    QTest::newRow("no answer in time") << TUnreachable::NoAnswer << QStringLiteral("時間切れ");
+        << TUnreachable::NoUnixSocketInAddress << TClockKind::NoBus;
+    QTest::newRow("no answer in time") << TUnreachable::NoAnswer << TClockKind::PasswordTimedOut;
 }
 
 void tst_Clock::timedateUnreachable()
 {
     QFETCH(TUnreachable, scenario);
-    QFETCH(QString, cause);
+    QFETCH(TClockKind, kind);
 
     const QString closedName = QStringLiteral("quorvel-nobus");
     std::unique_ptr<TTimedateClock> clock;
@@ -453,8 +684,7 @@ void tst_Clock::timedateUnreachable()
 
     const TClockResult result = clock->SetSystemTime(kSettableRecord);
     QVERIFY(!result.Ok);
-    QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
-    QVERIFY2(IsOneJapaneseSentence(result.Cause), qPrintable(result.Cause));
+    QCOMPARE(result.Kind, kind);
 }
 
 void tst_Clock::failureLoggedOnceWithTheSystemsWords_data()
@@ -500,8 +730,7 @@ void tst_Clock::timedateGivesUpWhenApplicationQuits()
 
     QVERIFY(result.has_value());
     QCOMPARE(result->Ok, false);
-    QVERIFY2(result->Cause.contains(QStringLiteral("待つのをやめました")),
-             qPrintable(result->Cause));
+    QCOMPARE(result->Kind, TClockKind::Abandoned);
     QCOMPARE(FStandIn.Calls.size(), 1);
 }
 
@@ -531,8 +760,7 @@ void tst_Clock::abandon()
         QTimer::singleShot(kQuitDelay, this, [&] { clock->Abandon(); });
         const TClockResult result = clock->SetSystemTime(kSettableRecord);
         QVERIFY(!result.Ok);
-        QVERIFY2(result.Cause.contains(QStringLiteral("待つのをやめました")),
-                 qPrintable(result.Cause));
+        QCOMPARE(result.Kind, TClockKind::Abandoned);
         FStandIn.Silent = false;
     } else {
         clock->Abandon();
@@ -606,13 +834,21 @@ void tst_Clock::posixClockRefusedWithoutPrivilege_data()
 {
     QTest::addColumn<bool>("aimAtNow");
     QTest::addColumn<TSystemTime>("record");
-    QTest::addColumn<QString>("cause"); // which check stopped it: the kernel's or ours
+    QTest::addColumn<TClockKind>("kind"); // which check stopped it: the kernel's or ours
 
-    const QString kernel = QStringLiteral("CAP_SYS_TIME");
+    const TClockKind kernel = TClockKind::NoCapSysTime;
     QTest::newRow("days after the build") << false << kSettableRecord << kernel;
     QTest::newRow("current time") << true << TSystemTime{} << kernel;
-    QTest::newRow("invalid record") << false << TSystemTime{2024, 2, 0, 30, 12, 0, 0, 0}
-                                    << QStringLiteral("正しい日時ではありません");
+    QTest::newRow("invalid record") << false
+                                    << TSystemTime{.wYear = 2024,
+                                                   .wMonth = 2,
+                                                   .wDayOfWeek = 0,
+                                                   .wDay = 30,
+                                                   .wHour = 12,
+                                                   .wMinute = 0,
+                                                   .wSecond = 0,
+                                                   .wMilliseconds = 0}
+                                    << TClockKind::InvalidRecord;
 }
 
 void tst_Clock::posixClockRefusedWithoutPrivilege()
@@ -623,7 +859,7 @@ void tst_Clock::posixClockRefusedWithoutPrivilege()
 
     QFETCH(bool, aimAtNow);
     QFETCH(TSystemTime, record);
-    QFETCH(QString, cause);
+    QFETCH(TClockKind, kind);
     if (aimAtNow)
         record =
             RecordOf(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
@@ -634,8 +870,7 @@ void tst_Clock::posixClockRefusedWithoutPrivilege()
     const TClockResult result = clock.SetSystemTime(record);
     const qint64 after = RealtimeSeconds();
     QVERIFY(!result.Ok);
-    QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
-    QVERIFY2(IsOneJapaneseSentence(result.Cause), qPrintable(result.Cause));
+    QCOMPARE(result.Kind, kind);
     QVERIFY2(after >= before && after - before < 5,
              qPrintable(QStringLiteral("clock moved from %1 to %2").arg(before).arg(after)));
 }

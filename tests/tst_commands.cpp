@@ -1,6 +1,8 @@
 // The clock commands on the real window: the first refresh, "再取得" and "時間設定"
 // against a scripted loopback server, with a fake system clock.
 
+#include "ClockCauses.h"
+#include "ClockKindText.h"
 #include "DisplayForm.h"
 #include "FakeSystemClock.h"
 #include "NMTime.h"
@@ -58,14 +60,29 @@ quint32 AnswerOf(TClockInstant instant)
     return static_cast<quint32>(unixSeconds + quorvel::kSecondsFrom1900To1970);
 }
 
-const QString kBeforeBuild = QStringLiteral("作成日");
-const QString kTooFar = QStringLiteral("15 年後");
-
 // For answers whose side of an edge depends on the build day.
-QString CauseByDate(quint32 serverSeconds)
+TClockKind KindByDate(quint32 serverSeconds)
 {
     const TClockInstant at = InstantOf(serverSeconds);
-    return at < ClockFloor() ? kBeforeBuild : at > ClockCeiling() ? kTooFar : QString();
+    return at < ClockFloor()     ? TClockKind::BeforeBuildDay
+           : at > ClockCeiling() ? TClockKind::TooFarAhead
+                                 : TClockKind::Ok;
+}
+
+// The status bar's tooltip when the window's own checks refuse an answer.
+QString SentenceOf(TClockKind kind)
+{
+    using namespace std::chrono;
+    const auto day = [](TClockInstant at) { return clockcause::Day(floor<days>(at)); };
+    switch (kind) {
+    case TClockKind::BeforeBuildDay:
+        return clockcause::CauseText(kind, {day(ClockFloor())});
+    case TClockKind::TooFarAhead:
+        return clockcause::CauseText(kind,
+                                     {clockcause::Years(kPlausibleYears), day(ClockCeiling())});
+    default:
+        return clockcause::CauseText(kind);
+    }
 }
 
 QString LocalDisplay(quint32 serverSeconds)
@@ -319,7 +336,7 @@ void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
     QCOMPARE(FClock.instants.size(), 1);
     QVERIFY(FClock.instants.first() == InstantOf(refused));
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
-    QCOMPARE(form->sbStatus->Cause(), FClock.refusal);
+    QCOMPARE(form->sbStatus->Cause(), clockcause::CauseText(FClock.refusal));
     QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(refreshed));
     QVERIFY(!systemAtRefresh.isEmpty());
     QCOMPARE(form->pnlDateTime->text(), systemAtRefresh);
@@ -328,28 +345,30 @@ void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
 void tst_Commands::answersAtTheEdgesOfTheSettableRange_data()
 {
     QTest::addColumn<quint32>("answer");
-    QTest::addColumn<QString>("cause"); // empty: the clock is set
+    QTest::addColumn<TClockKind>("kind"); // Ok: the clock is set
 
     using namespace std::chrono;
-    QTest::newRow("0: the server does not know the time") << 0u << QStringLiteral("知らない");
+    const TClockKind beforeBuild = TClockKind::BeforeBuildDay;
+    const TClockKind tooFar = TClockKind::TooFarAhead;
+    const TClockKind set = TClockKind::Ok;
+    QTest::newRow("0: the server does not know the time") << 0u << TClockKind::UnknownServerTime;
     // The seconds either side of 0 are 2036-02-07, ordinary times of either era.
-    QTest::newRow("1") << 1u << CauseByDate(1u);
-    QTest::newRow("0xFFFFFFFF") << 0xFFFF'FFFFu << CauseByDate(0xFFFF'FFFFu);
+    QTest::newRow("1") << 1u << KindByDate(1u);
+    QTest::newRow("0xFFFFFFFF") << 0xFFFF'FFFFu << KindByDate(0xFFFF'FFFFu);
     // A server that far behind is broken, whatever it says.
-    QTest::newRow("2002") << kAnswer << kBeforeBuild;
-    QTest::newRow("last second before the build day")
-        << AnswerOf(ClockFloor() - 1s) << kBeforeBuild;
-    QTest::newRow("build day's first second") << AnswerOf(ClockFloor()) << QString();
-    QTest::newRow("15 years on, less a second") << AnswerOf(ClockCeiling() - 1s) << QString();
-    QTest::newRow("15 years on") << AnswerOf(ClockCeiling()) << QString();
-    QTest::newRow("15 years on and a second") << AnswerOf(ClockCeiling() + 1s) << kTooFar;
-    QTest::newRow("0x7FFFFFFF: 2104") << 0x7FFF'FFFFu << kTooFar;
+    QTest::newRow("2002") << kAnswer << beforeBuild;
+    QTest::newRow("last second before the build day") << AnswerOf(ClockFloor() - 1s) << beforeBuild;
+    QTest::newRow("build day's first second") << AnswerOf(ClockFloor()) << set;
+    QTest::newRow("15 years on, less a second") << AnswerOf(ClockCeiling() - 1s) << set;
+    QTest::newRow("15 years on") << AnswerOf(ClockCeiling()) << set;
+    QTest::newRow("15 years on and a second") << AnswerOf(ClockCeiling() + 1s) << tooFar;
+    QTest::newRow("0x7FFFFFFF: 2104") << 0x7FFF'FFFFu << tooFar;
 }
 
 void tst_Commands::answersAtTheEdgesOfTheSettableRange()
 {
     QFETCH(quint32, answer);
-    QFETCH(QString, cause);
+    QFETCH(TClockKind, kind);
     FServer->SetScript(TScript{.value = answer});
     auto form = MakeForm(ServerHost());
 
@@ -357,14 +376,14 @@ void tst_Commands::answersAtTheEdgesOfTheSettableRange()
 
     QCOMPARE(FServer->Connections(), 3);
     QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(answer));
-    if (cause.isEmpty()) {
+    if (kind == TClockKind::Ok) {
         QVERIFY(FClock.instants == QList<TClockInstant>{InstantOf(answer)});
         QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetOk));
         QCOMPARE(form->sbStatus->Cause(), QString());
     } else {
         QVERIFY(FClock.instants.isEmpty());
         QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
-        QVERIFY2(form->sbStatus->Cause().contains(cause), qPrintable(form->sbStatus->Cause()));
+        QCOMPARE(form->sbStatus->Cause(), SentenceOf(kind));
     }
 }
 

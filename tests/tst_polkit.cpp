@@ -5,6 +5,7 @@
 // mount and network namespaces, and nothing in it may hold CAP_SYS_TIME.
 
 #include "ClockCauses.h"
+#include "ClockKindText.h"
 #include "ClockPrivilege.h"
 #include "PasswordAgent.h"
 #include "PrivateNamespaces.h"
@@ -49,8 +50,9 @@ struct TRun
 {
     QString Status;
     QString Cause;
-    std::optional<TClockInstant> Asked;                 // the server's time the window asked for
-    std::optional<TClockInstant> ReadAt;                // the computer's clock at the reading
+    QString Kind;                        // its name, as the clock answered the window
+    std::optional<TClockInstant> Asked;  // the server's time the window asked for
+    std::optional<TClockInstant> ReadAt; // the computer's clock at the reading
     QList<std::pair<TClockInstant, TClockInstant>> Set; // requested, the clock at the request
     std::chrono::milliseconds Took{0};                  // from the click to the program's end
     QString Output;                                     // all the program wrote
@@ -243,6 +245,8 @@ TRun tst_Polkit::Run(const std::optional<TPasswordAgent::TAnswer> &answer,
             const QStringList fields = text.split(u' ');
             run.Asked = Microseconds(fields.value(1).toLongLong());
             run.ReadAt = Microseconds(fields.value(2).toLongLong());
+        } else if (text.startsWith(QLatin1String("kind "))) {
+            run.Kind = text.mid(5);
         } else if (text.startsWith(QLatin1String("status "))) {
             run.Status = text.mid(7);
         } else if (text.startsWith(QLatin1String("cause "))) {
@@ -258,32 +262,32 @@ void tst_Polkit::prompt_data()
     QTest::addColumn<bool>("polkit");
     QTest::addColumn<bool>("syncOn");
     QTest::addColumn<std::optional<TPasswordAgent::TAnswer>>("answer");
-    QTest::addColumn<QString>("cause"); // empty: the clock is set
+    QTest::addColumn<TClockKind>("kind"); // Ok: the clock is set
 
     using TAnswer = TPasswordAgent::TAnswer;
     const QString password = TThrowawayAdmin::kPassword;
     const auto agent = [](TAnswer answer) { return std::optional<TAnswer>(answer); };
 
     QTest::newRow("right password after 3 s")
-        << true << false << agent({.Delay = 3s, .Line = password}) << QString();
+        << true << false << agent({.Delay = 3s, .Line = password}) << TClockKind::Ok;
     QTest::newRow("right password after 10 s")
-        << true << false << agent({.Delay = 10s, .Line = password}) << QString();
+        << true << false << agent({.Delay = 10s, .Line = password}) << TClockKind::Ok;
     QTest::newRow("wrong password")
         << true << false << agent({.Delay = 200ms, .Line = QStringLiteral("wrong")})
-        << clockcause::PasswordDeclined();
+        << TClockKind::PasswordDeclined;
     QTest::newRow("cancelled, end of input")
         << true << false << agent({.Delay = 200ms, .Line = std::nullopt})
-        << clockcause::PasswordDeclined();
+        << TClockKind::PasswordDeclined;
     QTest::newRow("no agent") << true << false << std::optional<TAnswer>()
-                              << clockcause::NoPasswordAgent();
+                              << TClockKind::NoPasswordAgent;
     QTest::newRow("no polkit service")
-        << false << false << std::optional<TAnswer>() << clockcause::NoAuthorisationService();
+        << false << false << std::optional<TAnswer>() << TClockKind::NoAuthorisationService;
     QTest::newRow("automatic sync on")
-        << true << true << agent({.Line = password}) << clockcause::AutomaticSync();
+        << true << true << agent({.Line = password}) << TClockKind::AutomaticSync;
     // timedated gives up on its own after 25 s.
     QTest::newRow("prompt left open")
         << true << false << agent({.Line = std::nullopt, .Silent = true})
-        << clockcause::PasswordTimedOut();
+        << TClockKind::PasswordTimedOut;
 }
 
 void tst_Polkit::prompt()
@@ -291,7 +295,7 @@ void tst_Polkit::prompt()
     QFETCH(bool, polkit);
     QFETCH(bool, syncOn);
     QFETCH(std::optional<TPasswordAgent::TAnswer>, answer);
-    QFETCH(QString, cause);
+    QFETCH(TClockKind, kind);
 
     if (answer && answer->Silent && qEnvironmentVariableIsEmpty("QUORVEL_SLOW_TESTS"))
         QSKIP("waits 25 s for timedated to give up; set QUORVEL_SLOW_TESTS=1 to run it");
@@ -306,9 +310,10 @@ void tst_Polkit::prompt()
         QStringLiteral("\nagent: %1\ntimedated: %2").arg(FAgent.Transcript(), FTimedated.Log());
 
     QVERIFY2(run.Asked && run.ReadAt, qPrintable(diagnosis));
-    if (!cause.isEmpty()) {
+    QVERIFY2(run.Kind == QLatin1String(KindName(kind)), qPrintable(run.Kind + diagnosis));
+    if (kind != TClockKind::Ok) {
         QCOMPARE(run.Status, QString::fromUtf8(texts::kSetFailed));
-        QVERIFY2(run.Cause == cause, qPrintable(run.Cause + diagnosis));
+        QCOMPARE(run.Cause, clockcause::CauseText(kind));
         QVERIFY(run.Set.isEmpty());
         // Automatic sync refuses before anyone is asked for a password.
         QCOMPARE(FAgent.Prompted(), answer && !syncOn);

@@ -5,6 +5,8 @@
 // which a stuck connect would keep from ever ending, is never started. This program runs
 // without CAP_SYS_TIME, so the clock it makes never reaches clock_settime.
 
+#include "ClockCauses.h"
+#include "ClockKindText.h"
 #include "ClockPrivilege.h"
 #include "NMTime.h"
 #include "ScriptedTimeServer.h"
@@ -36,7 +38,7 @@ namespace {
 constexpr std::chrono::milliseconds kCloseDelay = 300ms;
 constexpr std::chrono::milliseconds kTick = 50ms;
 // Generous: a live loop serves a 50 ms timer within a few ms; a blocked one not for seconds.
-constexpr qint64 kLongestLiveGapMs = 1000;
+constexpr std::chrono::milliseconds kLongestLiveGap = 1s;
 // Beyond the bound, for the loop's own scheduling.
 constexpr std::chrono::milliseconds kBoundSlack = 1s;
 
@@ -49,27 +51,24 @@ public:
     TLiveness()
     {
         QObject::connect(&FTicker, &QTimer::timeout, &FTicker, [this] {
-            FLongestGap = std::max(FLongestGap, FSinceTick.restart());
+            FLongestGap = std::max(FLongestGap, std::chrono::milliseconds(FSinceTick.restart()));
             ++FTicks;
         });
         FSinceTick.start();
         FTicker.start(kTick);
     }
-    qint64 LongestGapMs() const { return std::max(FLongestGap, FSinceTick.elapsed()); }
+    std::chrono::milliseconds LongestGap() const
+    {
+        return std::max(FLongestGap, std::chrono::milliseconds(FSinceTick.elapsed()));
+    }
     int Ticks() const noexcept { return FTicks; }
 
 private:
     QTimer FTicker;
     QElapsedTimer FSinceTick;
-    qint64 FLongestGap = 0;
+    std::chrono::milliseconds FLongestGap{0};
     int FTicks = 0;
 };
-
-QString Waited(std::chrono::milliseconds bound)
-{
-    return QStringLiteral("%1 秒以内に応答しませんでした")
-        .arg(std::chrono::duration_cast<std::chrono::seconds>(bound).count());
-}
 
 // Qt names its D-Bus thread after the class that runs it.
 bool DBusThreadRuns()
@@ -136,10 +135,10 @@ std::unique_ptr<TForm1> tst_StuckBus::MakeForm()
 void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns_data()
 {
     QTest::addColumn<TBehaviour>("behaviour");
-    QTest::addColumn<QString>("cause");
+    QTest::addColumn<TClockKind>("kind");
 
-    const QString waited = Waited(TTimedateClock::kConnectTimeout);
-    const QString noBus = QStringLiteral("システムバスに届きません");
+    const TClockKind waited = TClockKind::BusSilent;
+    const TClockKind noBus = TClockKind::NoBus;
     QTest::newRow("never answers") << TBehaviour::Silent << waited;
     QTest::newRow("OK, then silent") << TBehaviour::OkThenSilent << waited;
     QTest::newRow("answers the first connection only") << TBehaviour::FirstConnectionOnly << waited;
@@ -151,7 +150,7 @@ void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns_data()
 void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns()
 {
     QFETCH(const TBehaviour, behaviour);
-    QFETCH(const QString, cause);
+    QFETCH(const TClockKind, kind);
     TStuckBus bus(behaviour);
     QVERIFY(bus.IsListening());
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().toUtf8());
@@ -174,18 +173,23 @@ void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns()
         }
     });
     const TClockResult result = clock->SetSystemTime(RecordOf(SettableInstant()));
-    const qint64 ms = elapsed.elapsed();
+    const std::chrono::milliseconds took(elapsed.elapsed());
 
     QVERIFY(!result.Ok);
-    QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause));
-    QVERIFY2(ms < (TTimedateClock::kConnectTimeout + kBoundSlack).count(),
-             qPrintable(QString::number(ms)));
+    QCOMPARE(result.Kind, kind);
+    // The user is told how long the bus was given.
+    if (kind == TClockKind::BusSilent)
+        QCOMPARE(result.Cause, clockcause::CauseText(
+                                   kind, {clockcause::Seconds(TTimedateClock::kConnectTimeout)}));
+    QVERIFY2(took < TTimedateClock::kConnectTimeout + kBoundSlack,
+             qPrintable(QString::number(took.count())));
     // Timers kept firing during the wait: the event loop ran throughout, not just at its end.
-    qInfo("longest GUI-thread stall: %lld ms in %lld ms", liveness.LongestGapMs(), ms);
-    QVERIFY2(liveness.LongestGapMs() < kLongestLiveGapMs,
-             qPrintable(QString::number(liveness.LongestGapMs())));
-    QVERIFY2(liveness.Ticks() >= ms / kTick.count() / 2,
-             qPrintable(QString::number(liveness.Ticks())));
+    qInfo("longest GUI-thread stall: %lld ms in %lld ms",
+          static_cast<long long>(liveness.LongestGap().count()),
+          static_cast<long long>(took.count()));
+    QVERIFY2(liveness.LongestGap() < kLongestLiveGap,
+             qPrintable(QString::number(liveness.LongestGap().count())));
+    QVERIFY2(liveness.Ticks() >= took / kTick / 2, qPrintable(QString::number(liveness.Ticks())));
 }
 
 void tst_StuckBus::windowAppearsAndClosesWhileTheBusHangs_data()
@@ -215,13 +219,12 @@ void tst_StuckBus::windowAppearsAndClosesWhileTheBusHangs()
     elapsed.start();
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
     // Far before the bound: the close ended the wait.
-    QVERIFY2(elapsed.elapsed() < (kCloseDelay + kBoundSlack).count(),
+    QVERIFY2(std::chrono::milliseconds(elapsed.elapsed()) < kCloseDelay + kBoundSlack,
              qPrintable(QString::number(elapsed.elapsed())));
 
     QCOMPARE(form->sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
     // Given up because of the close, not because the bound ran out.
-    QVERIFY2(form->sbStatus->Cause().contains(QStringLiteral("待つのをやめました")),
-             qPrintable(form->sbStatus->Cause()));
+    QCOMPARE(form->sbStatus->Cause(), clockcause::CauseText(TClockKind::Abandoned));
     QTRY_VERIFY(!form->isVisible());
 }
 
@@ -244,14 +247,16 @@ void tst_StuckBus::laterEntryServesWhenTheFirstIsSilent()
     elapsed.start();
     const TLiveness liveness;
     const TClockResult result = CreateSystemClock()->SetSystemTime(RecordOf(SettableInstant()));
-    const qint64 ms = elapsed.elapsed();
+    const std::chrono::milliseconds took(elapsed.elapsed());
 
     QVERIFY2(result.Ok, qPrintable(result.Cause + QStringLiteral(" -- ") + result.Detail));
     QCOMPARE(standIn.Calls.size(), 1);
-    QVERIFY2(ms < TTimedateClock::kConnectTimeout.count(), qPrintable(QString::number(ms)));
-    qInfo("longest GUI-thread stall: %lld ms in %lld ms", liveness.LongestGapMs(), ms);
-    QVERIFY2(liveness.LongestGapMs() < kLongestLiveGapMs,
-             qPrintable(QString::number(liveness.LongestGapMs())));
+    QVERIFY2(took < TTimedateClock::kConnectTimeout, qPrintable(QString::number(took.count())));
+    qInfo("longest GUI-thread stall: %lld ms in %lld ms",
+          static_cast<long long>(liveness.LongestGap().count()),
+          static_cast<long long>(took.count()));
+    QVERIFY2(liveness.LongestGap() < kLongestLiveGap,
+             qPrintable(QString::number(liveness.LongestGap().count())));
     daemon.Stop();
 }
 

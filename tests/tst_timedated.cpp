@@ -5,6 +5,8 @@
 // timedated knows is laid by each test, never taken from the time service this machine
 // happens to have installed.
 
+#include "ClockCauses.h"
+#include "ClockKindText.h"
 #include "ClockPrivilege.h"
 #include "NMTime.h"
 #include "PrivateSystemBus.h"
@@ -103,24 +105,26 @@ void tst_Timedated::refusal_data()
 {
     QTest::addColumn<QStringList>("ntpUnits"); // all the NTP units timedated knows
     QTest::addColumn<bool>("ntpUnitActive");
-    QTest::addColumn<QString>("cause");
+    QTest::addColumn<TClockKind>("kind");
 
     const QStringList timesyncd{TRealTimedated::kTimesyncdUnit};
     // Refused before any password prompt.
-    QTest::newRow("automatic sync on") << timesyncd << true << QStringLiteral("自動時刻同期");
+    QTest::newRow("automatic sync on") << timesyncd << true << TClockKind::AutomaticSync;
     // Let through to clock_settime, which timedated, without CAP_SYS_TIME, may not call.
-    QTest::newRow("automatic sync off, no right") << timesyncd << false << QStringLiteral("権限");
+    QTest::newRow("automatic sync off, no right")
+        << timesyncd << false << TClockKind::PasswordDeclined;
     QTest::newRow("chrony, automatic sync on")
-        << QStringList{TRealTimedated::kChronyUnit} << true << QStringLiteral("自動時刻同期");
+        << QStringList{TRealTimedated::kChronyUnit} << true << TClockKind::AutomaticSync;
     // Nothing to ask about, so an active unit cannot stop it.
-    QTest::newRow("no time service installed") << QStringList{} << true << QStringLiteral("権限");
+    QTest::newRow("no time service installed")
+        << QStringList{} << true << TClockKind::PasswordDeclined;
 }
 
 void tst_Timedated::refusal()
 {
     QFETCH(QStringList, ntpUnits);
     QFETCH(bool, ntpUnitActive);
-    QFETCH(QString, cause);
+    QFETCH(TClockKind, kind);
 
     const QString error = FTimedated.Start(FBus.Address(), FStandInBus, ntpUnits);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -131,7 +135,8 @@ void tst_Timedated::refusal()
     const TClockResult result = clock->SetSystemTime(RecordOf(SettableInstant()));
 
     QVERIFY(!result.Ok);
-    QVERIFY2(result.Cause.contains(cause), qPrintable(result.Cause + FTimedated.Log()));
+    QVERIFY2(result.Kind == kind,
+             qPrintable(QLatin1String(KindName(result.Kind)) + FTimedated.Log()));
     // timedated asked about the laid units and no others, so the answer rests on them.
     QStringList expected;
     for (const QString &unit : std::as_const(ntpUnits))
@@ -177,8 +182,7 @@ void tst_Timedated::noTimeServiceOnTheBus()
 
     const TClockResult result = CreateSystemClock()->SetSystemTime(RecordOf(SettableInstant()));
     QVERIFY(!result.Ok);
-    QVERIFY2(result.Cause.contains(QStringLiteral("org.freedesktop.timedate1 がありません")),
-             qPrintable(result.Cause));
+    QCOMPARE(result.Kind, TClockKind::NoTimeService);
 }
 
 void tst_Timedated::windowShowsTheRefusalAndItsCause()
@@ -199,8 +203,7 @@ void tst_Timedated::windowShowsTheRefusalAndItsCause()
 
     QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
     // The cause is the bar's tooltip.
-    QVERIFY2(form.sbStatus->Cause().contains(QStringLiteral("自動時刻同期")),
-             qPrintable(form.sbStatus->Cause()));
+    QCOMPARE(form.sbStatus->Cause(), clockcause::CauseText(TClockKind::AutomaticSync));
     QVERIFY(!FServiceManager.AskedUnits.isEmpty());
 }
 

@@ -2,7 +2,7 @@
 // started (their ports come in QUORVEL_PEERS, see support/wine_peers.py), the window's
 // commands on the fake clock, and the real SetSystemTime refused for want of the right.
 
-#include "ClockCauses.h"
+#include "ClockKindText.h"
 #include "FakeSystemClock.h"
 #include "NMTime.h"
 #include "SettableTime.h"
@@ -175,7 +175,7 @@ void tst_Windows::systemClockRefusesWithoutTheRight()
     // and scripts/windows runs it only so.
     const TClockResult result = CreateSystemClock()->SetSystemTime(RecordOf(SettableInstant()));
     QVERIFY(!result.Ok);
-    QCOMPARE(result.Cause, clockcause::NoPrivilege());
+    QCOMPARE(result.Kind, TClockKind::NoPrivilege);
 }
 
 QTEST_MAIN(tst_Windows)

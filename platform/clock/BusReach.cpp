@@ -161,7 +161,7 @@ TBusReach ReachBus(const QString &address, QDeadlineTimer deadline, TBoundedWait
             return {TClockResult::Success(), entries[i]};
         case TProbe::Abandoned:
             return {TClockResult::Failure(
-                        clockcause::Abandoned(),
+                        TClockKind::Abandoned,
                         QStringLiteral("bus daemon at %1 abandoned").arg(target->Name)),
                     {}};
         case TProbe::Silent:
@@ -175,7 +175,8 @@ TBusReach ReachBus(const QString &address, QDeadlineTimer deadline, TBoundedWait
     }
     const QString detail = QStringLiteral("no daemon serving at %1 (%2)")
                                .arg(address, failures.join(QStringLiteral("; ")));
-    return {TClockResult::Failure(anySilent ? clockcause::BusSilent(whole) : clockcause::NoBus(),
-                                  detail),
-            {}};
+    if (anySilent)
+        return {TClockResult::Failure(TClockKind::BusSilent, detail, {clockcause::Seconds(whole)}),
+                {}};
+    return {TClockResult::Failure(TClockKind::NoBus, detail), {}};
 }

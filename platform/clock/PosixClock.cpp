@@ -1,7 +1,5 @@
 #include "PosixClock.h"
 
-#include "ClockCauses.h"
-
 #include <cerrno>
 #include <cstring>
 #include <time.h>
@@ -20,6 +18,6 @@ TClockResult TPosixClock::Apply(TClockInstant utc, TClockInstant /*readAt*/)
     const QString detail =
         QStringLiteral("clock_settime: ") + QString::fromLocal8Bit(std::strerror(error));
     if (error == EPERM)
-        return TClockResult::Failure(clockcause::NoCapSysTime(), detail);
-    return TClockResult::Failure(clockcause::SystemRefused(), detail);
+        return TClockResult::Failure(TClockKind::NoCapSysTime, detail);
+    return TClockResult::Failure(TClockKind::SystemRefused, detail);
 }

@@ -11,7 +11,4 @@ public:
 protected:
     // The record's time as it stands: nothing waits between the reading and the change.
     TClockResult Apply(TClockInstant utc, TClockInstant readAt) override;
-
-private:
-    friend class TSelectingClock;
 };

@@ -5,11 +5,11 @@ QString TSelectingClock::BackendName() const
     return HasClockPrivilege() ? FPosix.BackendName() : FTimedate.BackendName();
 }
 
-TClockResult TSelectingClock::Apply(TClockInstant utc, TClockInstant readAt)
+ISystemClock &TSelectingClock::Serving()
 {
     if (HasClockPrivilege())
-        return FPosix.Apply(utc, readAt);
-    return FTimedate.Apply(utc, readAt);
+        return FPosix;
+    return FTimedate;
 }
 
 void TSelectingClock::Abandon()

@@ -14,7 +14,8 @@ public:
     void Abandon() override;
 
 protected:
-    TClockResult Apply(TClockInstant utc, TClockInstant readAt) override;
+    // Reads the privileges once per request; the backend it gives sets the clock.
+    ISystemClock &Serving() override;
 
 private:
     TPosixClock FPosix;

@@ -64,18 +64,27 @@ TClockInstant ClockCeiling() noexcept
     return CeilingDay(floor<days>(ClockFloor()));
 }
 
+TClockResult TClockResult::Failure(TClockKind kind, const QString &detail,
+                                   const QStringList &fields)
+{
+    return {false, kind, clockcause::CauseText(kind, fields), detail};
+}
+
 TClockResult ISystemClock::SetSystemTime(const TSystemTime &utc,
                                          std::optional<TClockInstant> readAt)
 {
     // Taken first: a backend may wait in an event loop, and nothing of *this is touched after.
-    const QString backend = BackendName();
-    const TClockResult result = CheckedApply(utc, readAt.value_or(ReadComputerClock()));
+    ISystemClock &serving = Serving();
+    const QString backend = serving.BackendName();
+    const TClockResult result = serving.CheckedApply(utc, readAt.value_or(ReadComputerClock()));
     if (!result.Ok) {
         if (result.Detail.isEmpty())
-            qCInfo(lcClock).noquote() << backend << "did not set the clock:" << result.Cause;
+            qCInfo(lcClock).noquote()
+                << backend << "did not set the clock:" << KindName(result.Kind) << result.Cause;
         else
             qCInfo(lcClock).noquote()
-                << backend << "did not set the clock:" << result.Cause << "--" << result.Detail;
+                << backend << "did not set the clock:" << KindName(result.Kind) << result.Cause
+                << "--" << result.Detail;
     }
     return result;
 }
@@ -84,15 +93,19 @@ TClockResult ISystemClock::CheckedApply(const TSystemTime &utc, TClockInstant re
 {
     const std::optional<TClockInstant> instant = SystemTimeToInstant(utc);
     if (!instant)
-        return TClockResult::Failure(clockcause::InvalidRecord(
-            utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute, utc.wSecond));
+        return TClockResult::Failure(TClockKind::InvalidRecord, {},
+                                     {QString::number(utc.wYear), QString::number(utc.wMonth),
+                                      QString::number(utc.wDay), QString::number(utc.wHour),
+                                      QString::number(utc.wMinute), QString::number(utc.wSecond)});
     using std::chrono::floor, std::chrono::days, std::chrono::year_month_day;
     if (*instant < ClockFloor())
-        return TClockResult::Failure(
-            clockcause::BeforeBuildDay(year_month_day{floor<days>(ClockFloor())}));
+        return TClockResult::Failure(TClockKind::BeforeBuildDay, {},
+                                     {clockcause::Day(year_month_day{floor<days>(ClockFloor())})});
     if (*instant > ClockCeiling())
         return TClockResult::Failure(
-            clockcause::TooFarAhead(kPlausibleYears, year_month_day{floor<days>(ClockCeiling())}));
+            TClockKind::TooFarAhead, {},
+            {clockcause::Years(kPlausibleYears),
+             clockcause::Day(year_month_day{floor<days>(ClockCeiling())})});
     return Apply(*instant, readAt);
 }
 

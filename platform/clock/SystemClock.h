@@ -3,7 +3,10 @@
 // operating system lets a program do it; the clock CreateSystemClock() makes
 // picks the one that can work each time it is asked.
 
+#include "ClockKind.h"
+
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -37,14 +40,14 @@ std::optional<TClockInstant> SystemTimeToInstant(const TSystemTime &utc) noexcep
 struct TClockResult
 {
     bool Ok = false;
-    QString Cause;  // empty on success; otherwise one short Japanese sentence for the user
+    TClockKind Kind = TClockKind::Ok; // what code and tests decide by
+    QString Cause;  // empty on success; otherwise the kind's sentence for the user
     QString Detail; // the system's own words for the log (quorvel.clock), never shown
 
-    static TClockResult Success() { return {true, {}, {}}; }
-    static TClockResult Failure(const QString &cause, const QString &detail = {})
-    {
-        return {false, cause, detail};
-    }
+    static TClockResult Success() { return {true, TClockKind::Ok, {}, {}}; }
+    // `fields` fill the kind's sentence (see clockcause::CauseText).
+    static TClockResult Failure(TClockKind kind, const QString &detail = {},
+                                const QStringList &fields = {});
 };
 
 // The earliest time the clock is ever set to: midnight UTC of the day this program was
@@ -93,8 +96,16 @@ public:
     virtual QString BackendName() const = 0;
 
 protected:
-    // Only ever called with a valid instant within ClockFloor() .. ClockCeiling().
-    virtual TClockResult Apply(TClockInstant utc, TClockInstant readAt) = 0;
+    // The clock that serves a request: itself, or the backend a clock that chooses picks
+    // for it. Asked once per request, before anything else.
+    virtual ISystemClock &Serving() { return *this; }
+
+    // Only ever called with a valid instant within ClockFloor() .. ClockCeiling(), on the
+    // clock Serving() gave. A clock that only chooses never applies anything itself.
+    virtual TClockResult Apply(TClockInstant /*utc*/, TClockInstant /*readAt*/)
+    {
+        return TClockResult::Failure(TClockKind::NoClock);
+    }
 
 private:
     TClockResult CheckedApply(const TSystemTime &utc, TClockInstant readAt);

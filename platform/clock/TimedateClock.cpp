@@ -28,30 +28,30 @@ constexpr char kAuthorisationService[] = "org.freedesktop.PolicyKit1";
 constexpr std::chrono::milliseconds kBusQuestionTimeout = std::chrono::seconds(2);
 
 // The refusals systemd-timedated and the bus daemon answer SetTime with.
-QString CauseOf(const QString &errorName)
+TClockKind KindOf(const QString &errorName)
 {
     static const QString kDBus = QStringLiteral("org.freedesktop.DBus.Error.");
     if (errorName == QLatin1String("org.freedesktop.timedate1.AutomaticTimeSyncEnabled"))
-        return clockcause::AutomaticSync();
+        return TClockKind::AutomaticSync;
     if (!errorName.startsWith(kDBus))
-        return clockcause::ServiceRefused();
+        return TClockKind::ServiceRefused;
 
     const QString name = errorName.mid(kDBus.size());
     if (name == QLatin1String("AccessDenied") || name == QLatin1String("AuthFailed"))
-        return clockcause::PasswordDeclined();
+        return TClockKind::PasswordDeclined;
     if (name == QLatin1String("InteractiveAuthorizationRequired"))
-        return clockcause::NoPasswordAgent();
+        return TClockKind::NoPasswordAgent;
     if (name == QLatin1String("NoReply") || name == QLatin1String("Timeout") ||
         name == QLatin1String("TimedOut"))
-        return clockcause::PasswordTimedOut();
+        return TClockKind::PasswordTimedOut;
     if (name == QLatin1String("ServiceUnknown") || name == QLatin1String("NameHasNoOwner"))
-        return clockcause::NoTimeService();
+        return TClockKind::NoTimeService;
     if (name == QLatin1String("Disconnected") || name == QLatin1String("NoServer") ||
         name == QLatin1String("NoNetwork"))
-        return clockcause::BusLost();
+        return TClockKind::BusLost;
     if (name == QLatin1String("InvalidArgs"))
-        return clockcause::TimeRejected();
-    return clockcause::ServiceRefused();
+        return TClockKind::TimeRejected;
+    return TClockKind::ServiceRefused;
 }
 
 // SetTime's arguments, the same on either kind of connection.
@@ -82,18 +82,18 @@ bool MayLackAuthorisationService(const QString &errorName)
 TClockResult RefusalOf(const QString &errorName, const QString &message,
                        std::optional<bool> hasAuthorisationService = std::nullopt)
 {
-    const QString cause = hasAuthorisationService == false ? clockcause::NoAuthorisationService()
-                                                           : CauseOf(errorName);
-    return TClockResult::Failure(cause, QStringLiteral("SetTime: %1 %2").arg(errorName, message));
+    const TClockKind kind =
+        hasAuthorisationService == false ? TClockKind::NoAuthorisationService : KindOf(errorName);
+    return TClockResult::Failure(kind, QStringLiteral("SetTime: %1 %2").arg(errorName, message));
 }
 
 // A wait for the reply that did not end with the reply.
 TClockResult Unanswered(TBoundedWait::TEnd end)
 {
     if (end == TBoundedWait::TEnd::TimedOut)
-        return TClockResult::Failure(clockcause::PasswordTimedOut(),
+        return TClockResult::Failure(TClockKind::PasswordTimedOut,
                                      QStringLiteral("SetTime: no reply"));
-    return TClockResult::Failure(clockcause::Abandoned(),
+    return TClockResult::Failure(TClockKind::Abandoned,
                                  QStringLiteral("SetTime: reply no longer awaited"));
 }
 
@@ -184,7 +184,7 @@ TClockResult SendSetTime(TEventBus &bus, TClockInstant utc, TClockInstant readAt
     const bool sent = error >= 0 && bus.Send(call, replyTimeout);
     sd_bus_message_unref(call);
     if (!sent)
-        return TClockResult::Failure(clockcause::BusLost(),
+        return TClockResult::Failure(TClockKind::BusLost,
                                      QStringLiteral("SetTime not sent: ") + bus.Failure());
 
     const auto answered = [&] { return bus.Reply().Arrived || !bus.Failure().isEmpty(); };
@@ -195,7 +195,7 @@ TClockResult SendSetTime(TEventBus &bus, TClockInstant utc, TClockInstant readAt
     // sd-bus answers a call cut off by the connection's end with NoReply: the bus went, not
     // the password prompt.
     if (!reply.Arrived || (!bus.Failure().isEmpty() && reply.ErrorName == QLatin1String(kNoReply)))
-        return TClockResult::Failure(clockcause::BusLost(),
+        return TClockResult::Failure(TClockKind::BusLost,
                                      QStringLiteral("SetTime: ") + bus.Failure());
     if (!reply.ErrorName.isEmpty()) {
         // Kept: the next call's reply takes its place.
@@ -212,8 +212,8 @@ TClockResult SendOn(const QDBusConnection &bus, TClockInstant utc, TClockInstant
                     std::chrono::milliseconds replyTimeout, TBoundedWait &wait)
 {
     if (!bus.isConnected())
-        return TClockResult::Failure(clockcause::NoBus(), QStringLiteral("bus not connected: ") +
-                                                              bus.lastError().message());
+        return TClockResult::Failure(TClockKind::NoBus, QStringLiteral("bus not connected: ") +
+                                                            bus.lastError().message());
     return SendSetTime(bus, utc, readAt, replyTimeout, wait);
 }
 
@@ -232,21 +232,22 @@ TClockResult SendOnOwnConnection(const QString &configuredAddress, TClockInstant
 
     TEventBus bus(wait);
     if (!bus.Open(reach.Entry))
-        return TClockResult::Failure(clockcause::NoBus(), bus.Failure());
+        return TClockResult::Failure(TClockKind::NoBus, bus.Failure());
     switch (wait.EnterUntil([&] { return bus.IsReady() || !bus.Failure().isEmpty(); }, reachBy)) {
     case TBoundedWait::TEnd::Finished:
         break;
     case TBoundedWait::TEnd::TimedOut:
-        return TClockResult::Failure(clockcause::BusSilent(TTimedateClock::kConnectTimeout),
-                                     reach.Entry + QStringLiteral(": no welcome after OK"));
+        return TClockResult::Failure(TClockKind::BusSilent,
+                                     reach.Entry + QStringLiteral(": no welcome after OK"),
+                                     {clockcause::Seconds(TTimedateClock::kConnectTimeout)});
     case TBoundedWait::TEnd::Abandoned:
     case TBoundedWait::TEnd::Quitting:
     case TBoundedWait::TEnd::Refused:
-        return TClockResult::Failure(clockcause::Abandoned(),
+        return TClockResult::Failure(TClockKind::Abandoned,
                                      reach.Entry + QStringLiteral(": abandoned while connecting"));
     }
     if (!bus.IsReady())
-        return TClockResult::Failure(clockcause::NoBus(),
+        return TClockResult::Failure(TClockKind::NoBus,
                                      reach.Entry + QStringLiteral(": ") + bus.Failure());
     return SendSetTime(bus, utc, readAt, replyTimeout, wait);
 }

@@ -39,8 +39,6 @@ protected:
     TClockResult Apply(TClockInstant utc, TClockInstant readAt) override;
 
 private:
-    friend class TSelectingClock;
-
     QString FAddress; // empty: the system bus
     std::optional<QDBusConnection> FBus;
     std::chrono::milliseconds FReplyTimeout = kReplyTimeout;

@@ -1,7 +1,5 @@
 #include "WindowsClock.h"
 
-#include "ClockCauses.h"
-
 #include <windows.h>
 
 TClockResult TWindowsClock::Apply(TClockInstant utc, TClockInstant /*readAt*/)
@@ -24,6 +22,6 @@ TClockResult TWindowsClock::Apply(TClockInstant utc, TClockInstant /*readAt*/)
     const DWORD error = GetLastError();
     const QString detail = QStringLiteral("SetSystemTime: error %1").arg(error);
     if (error == ERROR_PRIVILEGE_NOT_HELD)
-        return TClockResult::Failure(clockcause::NoPrivilege(), detail);
-    return TClockResult::Failure(clockcause::SystemRefused(), detail);
+        return TClockResult::Failure(TClockKind::NoPrivilege, detail);
+    return TClockResult::Failure(TClockKind::SystemRefused, detail);
 }

@@ -16,7 +16,7 @@ public:
         QList<TClockInstant> instants;
         QList<TClockInstant> readings; // the computer's clock at each instant's reading
         bool accept = true;
-        QString refusal = QStringLiteral("テスト用の時計が設定を断りました。");
+        TClockKind refusal = TClockKind::SystemRefused;
     };
 
     explicit TFakeSystemClock(TLog &log) : FLog(log) {}
@@ -28,7 +28,9 @@ protected:
     {
         FLog.instants.append(utc);
         FLog.readings.append(readAt);
-        return FLog.accept ? TClockResult::Success() : TClockResult::Failure(FLog.refusal);
+        return FLog.accept
+                   ? TClockResult::Success()
+                   : TClockResult::Failure(FLog.refusal, QStringLiteral("fake clock refused"));
     }
 
 private:

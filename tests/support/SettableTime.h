@@ -21,14 +21,14 @@ inline TSystemTime RecordOf(TClockInstant instant)
     const sys_days date = floor<days>(instant);
     const year_month_day ymd{date};
     const hh_mm_ss<seconds> time{floor<seconds>(instant - date)};
-    return {static_cast<std::uint16_t>(int(ymd.year())),
-            static_cast<std::uint16_t>(unsigned(ymd.month())),
-            0,
-            static_cast<std::uint16_t>(unsigned(ymd.day())),
-            static_cast<std::uint16_t>(time.hours().count()),
-            static_cast<std::uint16_t>(time.minutes().count()),
-            static_cast<std::uint16_t>(time.seconds().count()),
-            0};
+    return {.wYear = static_cast<std::uint16_t>(int(ymd.year())),
+            .wMonth = static_cast<std::uint16_t>(unsigned(ymd.month())),
+            .wDayOfWeek = 0,
+            .wDay = static_cast<std::uint16_t>(unsigned(ymd.day())),
+            .wHour = static_cast<std::uint16_t>(time.hours().count()),
+            .wMinute = static_cast<std::uint16_t>(time.minutes().count()),
+            .wSecond = static_cast<std::uint16_t>(time.seconds().count()),
+            .wMilliseconds = 0};
 }
 
 // The settable instant as a time server sends it.

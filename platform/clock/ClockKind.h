@@ -1,0 +1,111 @@
+#pragma once
+// What became of a request to set the clock, as code and tests tell the outcomes apart.
+// The user's sentence for each comes from CauseText() (ClockCauses.h).
+
+#include <iterator>
+
+enum class TClockKind
+{
+    Ok,
+    // Refused before any backend is asked.
+    InvalidRecord,     // no valid date and time
+    BeforeBuildDay,    // before ClockFloor()
+    TooFarAhead,       // after ClockCeiling()
+    UnknownServerTime, // the server answered 0: it does not know the time
+    NoClock,           // this system offers no way to set the clock
+    // The user's privileges.
+    NoPrivilege,  // Windows: SE_SYSTEMTIME_NAME not held
+    NoCapSysTime, // clock_settime without CAP_SYS_TIME
+    PasswordDeclined,
+    NoPasswordAgent,
+    PasswordTimedOut,
+    NoAuthorisationService, // no polkit on the bus: nobody can grant the right
+    AutomaticSync,
+    // Reaching the time service.
+    NoBus,
+    BusSilent,
+    BusLost,
+    NoTimeService,
+    Abandoned,
+    // Refusals.
+    TimeRejected,
+    ServiceRefused,
+    SystemRefused,
+};
+
+// Every kind, in declaration order, for tables that must cover them all.
+inline constexpr TClockKind kClockKinds[] = {
+    TClockKind::Ok,
+    TClockKind::InvalidRecord,
+    TClockKind::BeforeBuildDay,
+    TClockKind::TooFarAhead,
+    TClockKind::UnknownServerTime,
+    TClockKind::NoClock,
+    TClockKind::NoPrivilege,
+    TClockKind::NoCapSysTime,
+    TClockKind::PasswordDeclined,
+    TClockKind::NoPasswordAgent,
+    TClockKind::PasswordTimedOut,
+    TClockKind::NoAuthorisationService,
+    TClockKind::AutomaticSync,
+    TClockKind::NoBus,
+    TClockKind::BusSilent,
+    TClockKind::BusLost,
+    TClockKind::NoTimeService,
+    TClockKind::Abandoned,
+    TClockKind::TimeRejected,
+    TClockKind::ServiceRefused,
+    TClockKind::SystemRefused,
+};
+static_assert(static_cast<int>(kClockKinds[std::size(kClockKinds) - 1]) + 1 ==
+              std::size(kClockKinds));
+
+// The kind's name in the code ("AutomaticSync"), for the log and test output.
+constexpr const char *KindName(TClockKind kind) noexcept
+{
+    switch (kind) {
+    case TClockKind::Ok:
+        return "Ok";
+    case TClockKind::InvalidRecord:
+        return "InvalidRecord";
+    case TClockKind::BeforeBuildDay:
+        return "BeforeBuildDay";
+    case TClockKind::TooFarAhead:
+        return "TooFarAhead";
+    case TClockKind::UnknownServerTime:
+        return "UnknownServerTime";
+    case TClockKind::NoClock:
+        return "NoClock";
+    case TClockKind::NoPrivilege:
+        return "NoPrivilege";
+    case TClockKind::NoCapSysTime:
+        return "NoCapSysTime";
+    case TClockKind::PasswordDeclined:
+        return "PasswordDeclined";
+    case TClockKind::NoPasswordAgent:
+        return "NoPasswordAgent";
+    case TClockKind::PasswordTimedOut:
+        return "PasswordTimedOut";
+    case TClockKind::NoAuthorisationService:
+        return "NoAuthorisationService";
+    case TClockKind::AutomaticSync:
+        return "AutomaticSync";
+    case TClockKind::NoBus:
+        return "NoBus";
+    case TClockKind::BusSilent:
+        return "BusSilent";
+    case TClockKind::BusLost:
+        return "BusLost";
+    case TClockKind::NoTimeService:
+        return "NoTimeService";
+    case TClockKind::Abandoned:
+        return "Abandoned";
+    case TClockKind::TimeRejected:
+        return "TimeRejected";
+    case TClockKind::ServiceRefused:
+        return "ServiceRefused";
+    case TClockKind::SystemRefused:
+        return "SystemRefused";
+    }
+    return "?";
+}
