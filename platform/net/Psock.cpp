@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -42,43 +43,43 @@ bool SameAddress(const QHostAddress &a, const QHostAddress &b)
     return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
 }
 
-QString ConnectFailure(const QString &server, const TConnectAttempt &attempt)
+ESockError ConnectFailure(const QString &server, const TConnectAttempt &attempt)
 {
     // The system's wording helps whoever reads the log, not the sentence the user sees.
     qCInfo(lcNet).noquote() << "connect to" << server << "failed:" << attempt.FailureText();
     using F = TConnectAttempt::TFailure;
     switch (attempt.Failure()) {
     case F::Refused:
-        return sockcause::Refused(server);
+        return SockFailure(TSockFailure::Refused, server);
     case F::Reset:
-        return sockcause::Reset(server);
+        return SockFailure(TSockFailure::Reset, server);
     case F::Unreachable:
-        return sockcause::Unreachable(server);
+        return SockFailure(TSockFailure::Unreachable, server);
     case F::NotPermitted:
-        return sockcause::NotPermitted(server);
+        return SockFailure(TSockFailure::NotPermitted, server);
     case F::UnsupportedAddress:
-        return sockcause::UnsupportedAddress(server);
+        return SockFailure(TSockFailure::UnsupportedAddress, server);
     default:
-        return sockcause::CannotConnect(server);
+        return SockFailure(TSockFailure::CannotConnect, server);
     }
 }
 
-// The cause a wait fails the query with when it ended neither woken nor at its bound;
-// empty when it did.
-QString CutShort(TBoundedWait::TEnd end, const QString &server)
+// The error a wait fails the query with when it ended neither woken nor at its bound;
+// none when it did.
+std::optional<ESockError> CutShort(TBoundedWait::TEnd end, const QString &server)
 {
     using E = TBoundedWait::TEnd;
     switch (end) {
     case E::Abandoned:
     case E::Quitting:
-        return sockcause::Interrupted(server);
+        return SockFailure(TSockFailure::Interrupted, server);
     case E::Refused:
-        return sockcause::StillRunning(server);
+        return SockFailure(TSockFailure::StillRunning, server);
     case E::Finished:
     case E::TimedOut:
         break;
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
@@ -99,7 +100,7 @@ void TPowersock::Disconnect()
 TPowersock::TQueryScope::TQueryScope(TPowersock &sock) : FSock(sock)
 {
     if (FSock.FBusy)
-        FSock.Fail(sockcause::StillRunning(FSock.Host));
+        FSock.Fail(SockFailure(TSockFailure::StillRunning, FSock.Host));
     FSock.FBusy = true;
     FSock.FWait->Reset();
 }
@@ -155,11 +156,11 @@ QByteArray TPowersock::ReadExactly(qsizetype count)
             return FSocket->bytesAvailable() >= count ||
                    FSocket->state() != QAbstractSocket::ConnectedState;
         },
-        QDeadlineTimer(std::max(TimeOut, 0)), sockcause::AnswerTimedOut(FServer, TimeOut));
+        QDeadlineTimer(Bound()), SockFailure(TSockFailure::AnswerTimedOut, FServer, Bound()));
     const qint64 got = FSocket->bytesAvailable();
     if (got < count)
-        Fail(FResetWatch.PeerReset() ? sockcause::Reset(FServer)
-                                     : sockcause::ShortAnswer(FServer, got, count));
+        Fail(FResetWatch.PeerReset() ? SockFailure(TSockFailure::Reset, FServer)
+                                     : SockFailure(TSockFailure::ShortAnswer, FServer, got, count));
     return FSocket->read(count);
 }
 
@@ -177,10 +178,10 @@ QList<QHostAddress> TPowersock::Resolve(const QString &name)
     if (IsUnder(name, QLatin1StringView("localhost")))
         return {QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress(QHostAddress::LocalHost)};
     if (IsUnder(name, QLatin1StringView("invalid")))
-        Fail(sockcause::CannotResolve(name));
+        Fail(SockFailure(TSockFailure::CannotResolve, name));
     const QString ace = QUrl::toAce(name);
     if (ace.isEmpty())
-        Fail(sockcause::BadName(name));
+        Fail(SockFailure(TSockFailure::BadName, name));
 
     FLookedUp = false;
     FLookupResult.clear();
@@ -192,19 +193,19 @@ QList<QHostAddress> TPowersock::Resolve(const QString &name)
                                                 FWait->Finish();
                                             });
     } catch (const std::system_error &) {
-        Fail(sockcause::CannotResolve(name)); // no thread to look it up on
+        Fail(SockFailure(TSockFailure::CannotResolve, name)); // no thread to look it up on
     }
     // Also on a time-out: the thread cannot be stopped, but its answer is dropped.
     const auto abandon = qScopeGuard([this] { FLookup.reset(); });
-    WaitUntil([this] { return FLookedUp; }, QDeadlineTimer(std::max(TimeOut, 0)),
-              sockcause::LookupTimedOut(name, TimeOut));
+    WaitUntil([this] { return FLookedUp; }, QDeadlineTimer(Bound()),
+              SockFailure(TSockFailure::LookupTimedOut, name, Bound()));
 
     QList<QHostAddress> addresses = FLookupResult;
     if (addresses.isEmpty())
-        Fail(sockcause::CannotResolve(name));
+        Fail(SockFailure(TSockFailure::CannotResolve, name));
     addresses.removeIf(IsUnspecified);
     if (addresses.isEmpty())
-        Fail(sockcause::OnlyUnspecified(name));
+        Fail(SockFailure(TSockFailure::OnlyUnspecified, name));
     return addresses;
 }
 
@@ -212,13 +213,13 @@ void TPowersock::ConnectTo(const QString &name, const QList<QHostAddress> &addre
 {
     const QList<QHostAddress> order = AttemptOrder(addresses);
     // One bound for all attempts together, counted from the first.
-    const QDeadlineTimer deadline(std::max(TimeOut, 0));
+    const QDeadlineTimer deadline(Bound());
     QDeadlineTimer nextAttempt; // expired: the next attempt may start now
     qsizetype next = 0;
     // One attempt per address, each its own single connect().
     std::vector<std::unique_ptr<TConnectAttempt>> attempts;
     const auto cleanup = qScopeGuard([&attempts] { attempts.clear(); });
-    QString lastFailure = sockcause::CannotResolve(FServer); // no address at all
+    ESockError lastFailure = SockFailure(TSockFailure::CannotResolve, FServer); // no address at all
 
     for (;;) {
         const auto won = std::find_if(attempts.begin(), attempts.end(), [](const auto &attempt) {
@@ -251,7 +252,7 @@ void TPowersock::ConnectTo(const QString &name, const QList<QHostAddress> &addre
             it = attempts.erase(it);
         }
         if (next < order.size() && (attempts.empty() || nextAttempt.hasExpired())) {
-            nextAttempt = QDeadlineTimer(kAttemptDelayMs);
+            nextAttempt = QDeadlineTimer(kAttemptDelay);
             FVisits.push_back({name, order.at(next), TClock::now()});
             auto attempt = std::make_unique<TConnectAttempt>(order.at(next++), port);
             connect(attempt.get(), &TConnectAttempt::Settled, FWait.get(), &TBoundedWait::Finish);
@@ -261,7 +262,7 @@ void TPowersock::ConnectTo(const QString &name, const QList<QHostAddress> &addre
         if (attempts.empty())
             Fail(lastFailure);
         if (deadline.hasExpired())
-            Fail(sockcause::ConnectTimedOut(FServer, TimeOut));
+            Fail(SockFailure(TSockFailure::ConnectTimedOut, FServer, Bound()));
 
         auto wait = deadline.remainingTimeAsDuration();
         if (next < order.size())
@@ -273,19 +274,19 @@ void TPowersock::ConnectTo(const QString &name, const QList<QHostAddress> &addre
 }
 
 void TPowersock::WaitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline,
-                           const QString &timedOut)
+                           const ESockError &timedOut)
 {
     const TBoundedWait::TEnd end = FWait->EnterUntil(done, deadline);
     if (end == TBoundedWait::TEnd::TimedOut)
         Fail(timedOut);
-    if (const QString cause = CutShort(end, FServer); !cause.isEmpty())
-        Fail(cause);
+    if (const auto error = CutShort(end, FServer))
+        Fail(*error);
 }
 
 void TPowersock::WaitAtMost(std::chrono::milliseconds bound)
 {
-    if (const QString cause = CutShort(FWait->Enter(bound), FServer); !cause.isEmpty())
-        Fail(cause);
+    if (const auto error = CutShort(FWait->Enter(bound), FServer))
+        Fail(*error);
 }
 
 // Only ever called once a nested loop has returned, never from the socket's own signal.
@@ -305,10 +306,15 @@ void TPowersock::DropConnection()
     FResetWatch.Release();
 }
 
-void TPowersock::Fail(const QString &cause)
+std::chrono::milliseconds TPowersock::Bound() const noexcept
 {
-    qCInfo(lcNet).noquote() << cause;
-    throw ESockError(cause);
+    return std::max(std::chrono::milliseconds(TimeOut), std::chrono::milliseconds::zero());
+}
+
+void TPowersock::Fail(const ESockError &error)
+{
+    qCInfo(lcNet).noquote() << error.Message();
+    throw error;
 }
 
 void TPowersock::Abort()
