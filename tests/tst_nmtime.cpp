@@ -221,8 +221,8 @@ private slots:
     void failsAfterConnect();
     void hostForms_data();
     void hostForms();
-    void namesWithNumbersAreLookedUp_data();
-    void namesWithNumbersAreLookedUp();
+    void namesAreLookedUp_data();
+    void namesAreLookedUp();
     void badHostNeverConnects_data();
     void badHostNeverConnects();
     void refusedFailsPromptly_data();
@@ -403,20 +403,30 @@ void tst_NMTime::hostForms()
     QCOMPARE(peer.Connections(), 1);
 }
 
-void tst_NMTime::namesWithNumbersAreLookedUp_data()
+void tst_NMTime::namesAreLookedUp_data()
 {
+    // aceName: what the resolver is given; empty: the host text without its port.
     QTest::addColumn<QString>("host");
-    QTest::newRow("digit in a label") << "ntp1.example.jp";
-    QTest::newRow("all-digit first label") << "123.example.jp";
-    QTest::newRow("hex digits without 0x") << "cafe.01";
-    QTest::newRow("0x starting a word") << "0xtime.example.jp";
-    QTest::newRow("dotted quad under a domain") << "127.0.0.1.example.jp";
-    QTest::newRow("with a port") << "ntp1.example.jp:%1";
+    QTest::addColumn<QString>("aceName");
+    // Names with numbers are names, not numeric addresses.
+    QTest::newRow("digit in a label") << "ntp1.example.jp" << QString();
+    QTest::newRow("all-digit first label") << "123.example.jp" << QString();
+    QTest::newRow("hex digits without 0x") << "cafe.01" << QString();
+    QTest::newRow("0x starting a word") << "0xtime.example.jp" << QString();
+    QTest::newRow("dotted quad under a domain") << "127.0.0.1.example.jp" << QString();
+    QTest::newRow("with a port") << "ntp1.example.jp:%1" << QString();
+    // The resolver reads ASCII only: Japanese labels go in their ACE form.
+    QTest::newRow("Japanese labels")
+        << QStringLiteral("例え.テスト") << QStringLiteral("xn--r8jz45g.xn--zckzah");
+    QTest::newRow("full-width letters and port")
+        << QStringLiteral("ｎｔｐ１．ｅｘａｍｐｌｅ．ｊｐ：%1")
+        << QStringLiteral("ntp1.example.jp");
 }
 
-void tst_NMTime::namesWithNumbersAreLookedUp()
+void tst_NMTime::namesAreLookedUp()
 {
     QFETCH(QString, host);
+    QFETCH(QString, aceName);
     TNamedPeers peers({"server"});
     TNMTime client;
     auto asked = std::make_shared<QStringList>();
@@ -431,7 +441,7 @@ void tst_NMTime::namesWithNumbersAreLookedUp()
     const TOutcome outcome = Query(client);
     QVERIFY2(outcome.value == kAnswer, outcome.Describe());
     const std::lock_guard lock(*mutex);
-    QCOMPARE(*asked, QStringList{host.section(u':', 0, 0)});
+    QCOMPARE(*asked, QStringList{aceName.isEmpty() ? host.section(u':', 0, 0) : aceName});
 }
 
 void tst_NMTime::badHostNeverConnects_data()

@@ -81,6 +81,29 @@ quint16 ParsePort(const QString &host, QStringView text)
     return static_cast<quint16>(port);
 }
 
+// Names compare without case or a final root dot.
+bool IsUnder(const QString &name, QLatin1StringView domain)
+{
+    QString lower = name.toLower();
+    if (lower.endsWith(u'.'))
+        lower.chop(1);
+    return lower == domain || lower.endsWith(u'.' + domain);
+}
+
+// A name to look up, or one RFC 6761 answers without asking anyone: "localhost" names
+// are this machine, ".invalid" names never exist.
+void SetName(THostTarget &target, const QString &name, const QString &ace)
+{
+    target.Name = name;
+    target.AceName = ace;
+    if (IsUnder(name, QLatin1StringView("localhost")))
+        target.Scope = TNameScope::Loopback;
+    else if (IsUnder(name, QLatin1StringView("invalid")))
+        Refuse(SockFailure(TSockFailure::CannotResolve, name));
+    else if (ace.isEmpty())
+        Refuse(SockFailure(TSockFailure::BadName, name));
+}
+
 // What a Japanese input method types: full-width letters, digits, colon, dot and
 // brackets, and the ideographic full stop, which IDNA reads as a dot too. Every rule
 // below judges the text as the resolver would see it.
@@ -117,7 +140,7 @@ THostTarget ParseHost(const QString &typed, quint16 defaultPort)
         if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv6Protocol)
             target.Address = address;
         else
-            target.Name = host;
+            SetName(target, host, QUrl::toAce(host));
     } else {
         QString name = host;
         const qsizetype colon = host.indexOf(u':');
@@ -127,15 +150,15 @@ THostTarget ParseHost(const QString &typed, quint16 defaultPort)
             if (name.isEmpty())
                 Refuse(SockFailure(TSockFailure::NoNameBeforePort, typed));
         }
-        const bool ascii =
-            std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
-        const QString ace = ascii ? name : QUrl::toAce(name);
-        if (IsDottedQuad(ace))
-            target.Address = DottedQuadAddress(ace);
-        else if (IsOtherNumericForm(ace))
+        // Empty when IDNA refuses the name; the numeric forms are judged on the text itself.
+        const QString ace = QUrl::toAce(name);
+        const QString numeric = ace.isEmpty() ? name : ace;
+        if (IsDottedQuad(numeric))
+            target.Address = DottedQuadAddress(numeric);
+        else if (IsOtherNumericForm(numeric))
             Refuse(SockFailure(TSockFailure::NotDottedQuad, typed));
         else
-            target.Name = name;
+            SetName(target, name, ace);
     }
     if (target.Name.isEmpty() && IsUnspecified(target.Address))
         Refuse(SockFailure(TSockFailure::Unspecified, typed));

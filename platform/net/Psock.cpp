@@ -3,14 +3,12 @@
 #include "Addresses.h"
 #include "BoundedWait.h"
 #include "ConnectAttempt.h"
-#include "HostText.h"
 #include "NetLog.h"
 #include "SockCauses.h"
 
 #include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QTcpSocket>
-#include <QUrl>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -18,16 +16,6 @@
 #include <vector>
 
 namespace {
-
-// RFC 6761: "localhost" names are the machine itself, ".invalid" names never exist;
-// neither needs, nor should reach, the resolver.
-bool IsUnder(const QString &name, QLatin1StringView domain)
-{
-    QString lower = name.toLower();
-    if (lower.endsWith(u'.'))
-        lower.chop(1);
-    return lower == domain || lower.endsWith(u'.' + domain);
-}
 
 // Names compare as the resolver reads them: case and a final dot make no difference.
 QString VisitName(const QString &name)
@@ -116,7 +104,7 @@ void TPowersock::Open()
     FServer = target.Server();
     const QString name = target.Name.isEmpty() ? QString() : VisitName(target.Name);
     const QList<QHostAddress> addresses =
-        target.Name.isEmpty() ? QList<QHostAddress>{target.Address} : Resolve(target.Name);
+        target.Name.isEmpty() ? QList<QHostAddress>{target.Address} : Resolve(target);
     WaitForServerRule(name, addresses);
     ConnectTo(name, addresses, target.Port);
 }
@@ -173,20 +161,16 @@ void TPowersock::Close()
     }
 }
 
-QList<QHostAddress> TPowersock::Resolve(const QString &name)
+QList<QHostAddress> TPowersock::Resolve(const THostTarget &target)
 {
-    if (IsUnder(name, QLatin1StringView("localhost")))
-        return {QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress(QHostAddress::LocalHost)};
-    if (IsUnder(name, QLatin1StringView("invalid")))
-        Fail(SockFailure(TSockFailure::CannotResolve, name));
-    const QString ace = QUrl::toAce(name);
-    if (ace.isEmpty())
-        Fail(SockFailure(TSockFailure::BadName, name));
+    if (target.Scope == TNameScope::Loopback)
+        return LoopbackAddresses();
+    const QString &name = target.Name;
 
     FLookedUp = false;
     FLookupResult.clear();
     try {
-        FLookup = std::make_unique<TLookup>(Resolver, ace, this,
+        FLookup = std::make_unique<TLookup>(Resolver, target.AceName, this,
                                             [this](const QList<QHostAddress> &addresses) {
                                                 FLookedUp = true;
                                                 FLookupResult = addresses;
@@ -201,11 +185,14 @@ QList<QHostAddress> TPowersock::Resolve(const QString &name)
               SockFailure(TSockFailure::LookupTimedOut, name, Bound()));
 
     QList<QHostAddress> addresses = FLookupResult;
-    if (addresses.isEmpty())
+    switch (KeepConnectable(addresses)) {
+    case TFound::Nothing:
         Fail(SockFailure(TSockFailure::CannotResolve, name));
-    addresses.removeIf(IsUnspecified);
-    if (addresses.isEmpty())
+    case TFound::OnlyUnspecified:
         Fail(SockFailure(TSockFailure::OnlyUnspecified, name));
+    case TFound::Addresses:
+        break;
+    }
     return addresses;
 }
 

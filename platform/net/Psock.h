@@ -8,6 +8,7 @@
 // Public time servers refuse clients that ask too often, so connections to one server
 // are kept Spacing apart; the attempts of one query to a name's addresses count as one.
 
+#include "HostText.h"
 #include "Lookup.h"
 #include "ResetWatch.h"
 #include "SockError.h"
@@ -46,7 +47,7 @@ public:
     // Set by the form as designed; it has no effect here.
     int ReportLevel = 0;
     // Looks names up; tests put a stand-in here. "localhost" and names under
-    // ".invalid" are answered without it (RFC 6761).
+    // ".invalid" never reach it (RFC 6761).
     TResolver Resolver = SystemResolve;
     // The least time from the start of one connection to the start of the next to the
     // same server: the same name, or the same address. Waited inside the query, before
@@ -106,7 +107,7 @@ private:
         TClock::time_point Began;
     };
 
-    QList<QHostAddress> Resolve(const QString &name);
+    QList<QHostAddress> Resolve(const THostTarget &target);
     void WaitForServerRule(const QString &name, const QList<QHostAddress> &addresses);
     void ConnectTo(const QString &name, const QList<QHostAddress> &addresses, quint16 port);
     // Waits until done() or the deadline; on the deadline throws timedOut.
