@@ -38,7 +38,7 @@ constexpr int kBenchTimeOutMs = 2000;
 constexpr double kTargetRatio = 1.5;
 constexpr double kRefusedTargetMs = 50.0;
 // The silent address may cost one attempt delay, not the connection time-out.
-constexpr double kDualTargetMs = TPowersock::kAttemptDelayMs + 100.0;
+constexpr double kDualTargetMs = TPowersock::kAttemptDelay.count() + 100.0;
 constexpr qsizetype kAnswerBytes = 4;
 
 struct TTiming

@@ -21,9 +21,11 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <chrono>
 
 namespace {
-constexpr int kQueryTimeOutMs = 5000; // name lookup, connection and answer, each
+// Name lookup, connection and answer, each.
+constexpr std::chrono::milliseconds kQueryTimeOut = std::chrono::seconds(5);
 // What a time server answers when it does not know the time; never set.
 constexpr quint32 kUnknownServerTime = 0;
 
@@ -137,7 +139,7 @@ void TForm1::LoadDesign(const QStringList &hostPresets)
     NMTime1->setObjectName(QStringLiteral("NMTime1"));
     NMTime1->Host = hostPresets.value(0);
     NMTime1->Port = TNMTime::kTimePort;
-    NMTime1->TimeOut = kQueryTimeOutMs;
+    NMTime1->TimeOut = int(kQueryTimeOut.count());
     NMTime1->ReportLevel = 0;
     ConnectHandler(NMTime1, &TNMTime::OnConnect, this, &TForm1::NMTime1Connect);
     ConnectHandler(NMTime1, &TNMTime::OnDisconnect, this, &TForm1::NMTime1Disconnect);

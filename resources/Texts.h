@@ -73,4 +73,40 @@ inline constexpr char kClockServiceRefused[] = "時刻サービスが時計の�
 inline constexpr char kClockSystemRefused[] = "システムが時計の設定を拒否しました。";
 inline constexpr char kClockNoAuthorisationService[] =
     "このシステムには変更の許可を確認するサービス（polkit）がないため、時計を変更できません。";
+
+// Why a query to the time server failed, one sentence per kind of failure. %1 is the
+// server as the user typed or named it; a time-out's %2 is in seconds ("5", "0.3"); a
+// short answer's %2 is the bytes that came and %3 the bytes needed. The system's own
+// wording never goes in: it is English whatever the user's language.
+inline constexpr char kSockNoServer[] = "時刻サーバが指定されていません。";
+inline constexpr char kSockBadPort[] =
+    "「%1」のポート番号が正しくありません（1～65535 の数字で指定します）。";
+inline constexpr char kSockBadBrackets[] = "「%1」の角かっこ [ ] の書き方が正しくありません。";
+inline constexpr char kSockNotIPv6InBrackets[] =
+    "「%1」の角かっこ [ ] の中が IPv6 アドレスではありません。";
+inline constexpr char kSockNoNameBeforePort[] = "「%1」にはポート番号の前にサーバ名がありません。";
+inline constexpr char kSockUnspecified[] = "「%1」は未指定アドレスのため接続先にできません。";
+inline constexpr char kSockNotDottedQuad[] =
+    "「%1」はアドレスの書き方が正しくありません（IPv4 アドレスは a.b.c.d の形に 10 進数 4 "
+    "つで書きます）。";
+inline constexpr char kSockBadName[] = "「%1」はホスト名として正しくありません。";
+inline constexpr char kSockCannotResolve[] = "%1 の名前を解決できません。";
+inline constexpr char kSockOnlyUnspecified[] =
+    "%1 の名前は未指定アドレスにしか解決されず、接続先にできません。";
+inline constexpr char kSockLookupTimedOut[] = "%1 の名前解決が %2 秒以内に終わりませんでした。";
+inline constexpr char kSockRefused[] = "%1 に接続できません（接続を拒否されました）。";
+inline constexpr char kSockUnreachable[] = "%1 に接続できません（ネットワークに到達できません）。";
+inline constexpr char kSockNotPermitted[] =
+    "%1 に接続できません（この計算機で接続が許可されていません）。";
+inline constexpr char kSockUnsupportedAddress[] =
+    "%1 に接続できません（この計算機はこの種類のアドレスを使えません）。";
+inline constexpr char kSockCannotConnect[] = "%1 に接続できません。";
+inline constexpr char kSockConnectTimedOut[] = "%1 への接続が %2 秒以内に確立しませんでした。";
+inline constexpr char kSockReset[] = "%1 との接続がリセットされました。";
+inline constexpr char kSockShortAnswer[] =
+    "%1 は %2 バイト（必要なのは %3 バイト）を送っただけで接続を閉じました。";
+inline constexpr char kSockAnswerTimedOut[] = "%1 からの応答が %2 秒以内にありませんでした。";
+inline constexpr char kSockStillRunning[] = "%1 への問い合わせがまだ終わっていません。";
+inline constexpr char kSockInterrupted[] =
+    "プログラムの終了のため、%1 への問い合わせを中断しました。";
 } // namespace texts

@@ -10,6 +10,7 @@
 #include "ScriptedTimeServer.h"
 #include "ServerTime.h"
 #include "SettableTime.h"
+#include "SockCauses.h"
 #include "StatusBar.h"
 #include "Texts.h"
 #include "UntQuorvel.h"
@@ -275,21 +276,23 @@ void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure_data()
     const QString disconnected = Msg(texts::kDisconnected);
     const TScript none{.bytes = 0};
     const TScript cutShort{.bytes = 2, .value = SettableAnswer()};
+    const QString server = QStringLiteral("127.0.0.1");
+    constexpr qint64 kWanted = 4;
+    const QString shortBy2 = SockFailure(TSockFailure::ShortAnswer, server, 2, kWanted).Message();
     // Refused before any connection: the query itself announces nothing.
     QTest::newRow("再取得, connection refused")
         << false << true << TScript{} << QStringList{disconnected, Msg(texts::kReadFailed)}
-        << QStringLiteral("接続を拒否されました");
+        << SockFailure(TSockFailure::Refused, server).Message();
     QTest::newRow("再取得, closed without an answer")
         << false << false << none << QStringList{connected, disconnected, Msg(texts::kReadFailed)}
-        << QStringLiteral("0 バイト");
+        << SockFailure(TSockFailure::ShortAnswer, server, 0, kWanted).Message();
     QTest::newRow("再取得, answer cut short")
         << false << false << cutShort
-        << QStringList{connected, disconnected, Msg(texts::kReadFailed)}
-        << QStringLiteral("2 バイト");
+        << QStringList{connected, disconnected, Msg(texts::kReadFailed)} << shortBy2;
     QTest::newRow("時間設定, second answer cut short")
         << true << false << cutShort << QStringList{connected, disconnected, Msg(texts::kReadOk),
                                                     connected, disconnected, Msg(texts::kSetFailed)}
-        << QStringLiteral("2 バイト");
+        << shortBy2;
 }
 
 void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure()
@@ -312,7 +315,8 @@ void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure()
     QTest::mouseClick(setClock ? form->btnSet : form->btnReConnect, Qt::LeftButton);
 
     QCOMPARE(Texts(status), expected);
-    QVERIFY2(form->sbStatus->Cause().contains(cause), qPrintable(form->sbStatus->Cause()));
+    // The socket's own sentence, beside the status line.
+    QCOMPARE(form->sbStatus->Cause(), cause);
     QVERIFY(FClock.instants.isEmpty());
 }
 

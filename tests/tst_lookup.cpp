@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -28,6 +29,12 @@ constexpr const char *kQuitting = "quitting";
 constexpr int kStartMs = 10000; // the child's own start-up, not what is measured
 constexpr qint64 kExitWithinMs = 1000;
 
+// How the child reports the kind its query failed with.
+QByteArray ChildFailureLine(TSockFailure failure)
+{
+    return "failure " + QByteArray::number(int(failure)) + '\n';
+}
+
 // The child: one query whose lookup never answers, then the user quits.
 int RunChild(int argc, char **argv)
 {
@@ -39,12 +46,12 @@ int RunChild(int argc, char **argv)
         for (;;)
             std::this_thread::sleep_for(1h);
     };
-    QString cause;
+    std::optional<TSockFailure> failure;
     QTimer::singleShot(0, &client, [&] {
         try {
             client.TimeInt();
         } catch (const ESockError &error) {
-            cause = error.Message();
+            failure = error.Kind();
         }
     });
     QTimer::singleShot(kQuitAfterMs, &app, [] {
@@ -53,8 +60,10 @@ int RunChild(int argc, char **argv)
         QCoreApplication::quit();
     });
     QCoreApplication::exec();
-    std::printf("%s\n", cause.toUtf8().constData());
-    return cause.isEmpty() ? EXIT_FAILURE : EXIT_SUCCESS;
+    if (!failure)
+        return EXIT_FAILURE;
+    std::printf("%s\n", ChildFailureLine(*failure).constData());
+    return EXIT_SUCCESS;
 }
 
 } // namespace
@@ -117,18 +126,19 @@ void tst_Lookup::failureIsLoggedOnTheGuiThread()
 void tst_Lookup::programEndsWhileALookupHangs_data()
 {
     QTest::addColumn<int>("timeOut");
-    QTest::addColumn<QString>("cause");
+    QTest::addColumn<TSockFailure>("failure");
     // Long enough that only the quitting ends the wait.
-    QTest::newRow("quit while the query waits for the lookup") << 30000 << QStringLiteral("中断");
+    QTest::newRow("quit while the query waits for the lookup")
+        << 30000 << TSockFailure::Interrupted;
     // The lookup's thread is still blocked when the program ends.
     QTest::newRow("quit after the query gave up on the lookup")
-        << 100 << QStringLiteral("名前解決");
+        << 100 << TSockFailure::LookupTimedOut;
 }
 
 void tst_Lookup::programEndsWhileALookupHangs()
 {
     QFETCH(int, timeOut);
-    QFETCH(QString, cause);
+    QFETCH(TSockFailure, failure);
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kChildTimeOutVariable), QString::number(timeOut));
@@ -156,7 +166,7 @@ void tst_Lookup::programEndsWhileALookupHangs()
     output += child.readAllStandardOutput();
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QVERIFY2(child.exitCode() == EXIT_SUCCESS, output.constData());
-    QVERIFY2(QString::fromUtf8(output).contains(cause), output.constData());
+    QVERIFY2(output.contains(ChildFailureLine(failure)), output.constData());
 }
 
 int main(int argc, char **argv)

@@ -7,12 +7,15 @@
 #include "NetLog.h"
 #include "ScriptedTimeServer.h"
 #include "SilentListener.h"
+#include "SockCauses.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -41,7 +44,7 @@ constexpr qint64 kEarlyMs = 30;
 constexpr qint64 kLateMs = 500;
 // Far below the 250 ms between attempts: the next attempt did not wait for it.
 constexpr qint64 kAtOnceMs = 100;
-constexpr qint64 kAttemptDelayMs = TPowersock::kAttemptDelayMs;
+constexpr qint64 kAttemptDelayMs = TPowersock::kAttemptDelay.count();
 // Twice the short time-out: an answer that comes after its lookup was given up.
 constexpr auto kSlowLookup = 600ms;
 // Stands for a name in tests that bring their own resolver; never reaches a real one.
@@ -50,6 +53,7 @@ const QString kTestName = QStringLiteral("time.quorvel.test");
 struct TOutcome
 {
     std::optional<quint32> value;
+    std::optional<TSockFailure> failure;
     QString error;
     qint64 ms = 0;
 
@@ -70,6 +74,7 @@ TOutcome Query(TNMTime &client)
     try {
         outcome.value = client.TimeInt();
     } catch (const ESockError &error) {
+        outcome.failure = error.Kind();
         outcome.error = error.Message();
     }
     outcome.ms = clock.elapsed();
@@ -216,8 +221,8 @@ private slots:
     void failsAfterConnect();
     void hostForms_data();
     void hostForms();
-    void namesWithNumbersAreLookedUp_data();
-    void namesWithNumbersAreLookedUp();
+    void namesAreLookedUp_data();
+    void namesAreLookedUp();
     void badHostNeverConnects_data();
     void badHostNeverConnects();
     void refusedFailsPromptly_data();
@@ -235,6 +240,9 @@ private slots:
     void quittingEndsQueryWithoutValue();
     void resetDuringHandshakeIsOneConnectionPerAddress_data();
     void resetDuringHandshakeIsOneConnectionPerAddress();
+    void causeSentences_data();
+    void causeSentences();
+    void eachKindHasItsOwnSentence();
 };
 
 void tst_NMTime::freshComponent()
@@ -290,30 +298,32 @@ void tst_NMTime::failsAfterConnect_data()
 {
     QTest::addColumn<TScript>("script");
     QTest::addColumn<bool>("waitsForTimeOut");
-    QTest::addColumn<QString>("cause");
-    const QString timedOut = QStringLiteral("からの応答が 0.3 秒");
+    QTest::addColumn<TSockFailure>("failure");
+    QTest::addColumn<int>("got"); // the bytes a short answer reports; -1 for other failures
+    using F = TSockFailure;
     QTest::newRow("three bytes then close")
-        << TScript{.bytes = 3, .value = kAnswer} << false << QStringLiteral("3 バイト");
+        << TScript{.bytes = 3, .value = kAnswer} << false << F::ShortAnswer << 3;
     QTest::newRow("one byte then close")
-        << TScript{.bytes = 1, .value = kAnswer} << false << QStringLiteral("1 バイト");
-    QTest::newRow("nothing then close")
-        << TScript{.bytes = 0} << false << QStringLiteral("0 バイト");
-    QTest::newRow("reset") << TScript{.bytes = 0, .ending = TEnding::Reset} << false
-                           << QStringLiteral("リセット");
+        << TScript{.bytes = 1, .value = kAnswer} << false << F::ShortAnswer << 1;
+    QTest::newRow("nothing then close") << TScript{.bytes = 0} << false << F::ShortAnswer << 0;
+    QTest::newRow("reset") << TScript{.bytes = 0, .ending = TEnding::Reset} << false << F::Reset
+                           << -1;
     QTest::newRow("three bytes then reset")
-        << TScript{.bytes = 3, .ending = TEnding::Reset, .value = kAnswer} << false
-        << QStringLiteral("リセット");
+        << TScript{.bytes = 3, .ending = TEnding::Reset, .value = kAnswer} << false << F::Reset
+        << -1;
     QTest::newRow("nothing, line stays open")
-        << TScript{.bytes = 0, .ending = TEnding::StayOpen} << true << timedOut;
+        << TScript{.bytes = 0, .ending = TEnding::StayOpen} << true << F::AnswerTimedOut << -1;
     QTest::newRow("three bytes, line stays open")
-        << TScript{.bytes = 3, .ending = TEnding::StayOpen, .value = kAnswer} << true << timedOut;
+        << TScript{.bytes = 3, .ending = TEnding::StayOpen, .value = kAnswer} << true
+        << F::AnswerTimedOut << -1;
 }
 
 void tst_NMTime::failsAfterConnect()
 {
     QFETCH(TScript, script);
     QFETCH(bool, waitsForTimeOut);
-    QFETCH(QString, cause);
+    QFETCH(TSockFailure, failure);
+    QFETCH(int, got);
     TScriptedTimeServer server;
     server.SetScript(script);
     TNMTime client;
@@ -328,7 +338,11 @@ void tst_NMTime::failsAfterConnect()
     } else {
         QVERIFY2(failed.ms < kShortTimeOutMs, failed.Describe());
     }
-    QVERIFY2(failed.error.contains(cause), failed.Describe());
+    QVERIFY2(failed.failure == failure, failed.Describe());
+    if (got >= 0) {
+        const QString server = QStringLiteral("127.0.0.1");
+        QCOMPARE(failed.error, SockFailure(failure, server, got, sizeof kAnswer).Message());
+    }
     // The query closes its own connection; the form's Disconnect adds one more.
     QCOMPARE(log.Events(), kConnectThenDisconnect);
     client.Disconnect();
@@ -389,20 +403,30 @@ void tst_NMTime::hostForms()
     QCOMPARE(peer.Connections(), 1);
 }
 
-void tst_NMTime::namesWithNumbersAreLookedUp_data()
+void tst_NMTime::namesAreLookedUp_data()
 {
+    // aceName: what the resolver is given; empty: the host text without its port.
     QTest::addColumn<QString>("host");
-    QTest::newRow("digit in a label") << "ntp1.example.jp";
-    QTest::newRow("all-digit first label") << "123.example.jp";
-    QTest::newRow("hex digits without 0x") << "cafe.01";
-    QTest::newRow("0x starting a word") << "0xtime.example.jp";
-    QTest::newRow("dotted quad under a domain") << "127.0.0.1.example.jp";
-    QTest::newRow("with a port") << "ntp1.example.jp:%1";
+    QTest::addColumn<QString>("aceName");
+    // Names with numbers are names, not numeric addresses.
+    QTest::newRow("digit in a label") << "ntp1.example.jp" << QString();
+    QTest::newRow("all-digit first label") << "123.example.jp" << QString();
+    QTest::newRow("hex digits without 0x") << "cafe.01" << QString();
+    QTest::newRow("0x starting a word") << "0xtime.example.jp" << QString();
+    QTest::newRow("dotted quad under a domain") << "127.0.0.1.example.jp" << QString();
+    QTest::newRow("with a port") << "ntp1.example.jp:%1" << QString();
+    // The resolver reads ASCII only: Japanese labels go in their ACE form.
+    QTest::newRow("Japanese labels")
+        << QStringLiteral("例え.テスト") << QStringLiteral("xn--r8jz45g.xn--zckzah");
+    QTest::newRow("full-width letters and port")
+        << QStringLiteral("ｎｔｐ１．ｅｘａｍｐｌｅ．ｊｐ：%1")
+        << QStringLiteral("ntp1.example.jp");
 }
 
-void tst_NMTime::namesWithNumbersAreLookedUp()
+void tst_NMTime::namesAreLookedUp()
 {
     QFETCH(QString, host);
+    QFETCH(QString, aceName);
     TNamedPeers peers({"server"});
     TNMTime client;
     auto asked = std::make_shared<QStringList>();
@@ -417,63 +441,59 @@ void tst_NMTime::namesWithNumbersAreLookedUp()
     const TOutcome outcome = Query(client);
     QVERIFY2(outcome.value == kAnswer, outcome.Describe());
     const std::lock_guard lock(*mutex);
-    QCOMPARE(*asked, QStringList{host.section(u':', 0, 0)});
+    QCOMPARE(*asked, QStringList{aceName.isEmpty() ? host.section(u':', 0, 0) : aceName});
 }
 
 void tst_NMTime::badHostNeverConnects_data()
 {
     // %1 stands for the live server's port, so a wrongly made connection shows.
     QTest::addColumn<QString>("host");
-    QTest::addColumn<QString>("cause");
-    const QString unresolvable = QStringLiteral("の名前を解決できません");
-    const QString unspecified = QStringLiteral("未指定アドレス");
-    const QString badPort = QStringLiteral("ポート番号が正しくありません");
-    QTest::newRow("empty") << "" << QStringLiteral("指定されていません");
+    QTest::addColumn<TSockFailure>("failure");
+    using F = TSockFailure;
+    QTest::newRow("empty") << "" << F::NoServer;
     // Names the resolver refuses before asking any server, so no query leaves the machine.
-    QTest::newRow("name that cannot be looked up") << "no such host.invalid" << unresolvable;
+    QTest::newRow("name that cannot be looked up") << "no such host.invalid" << F::CannotResolve;
     QTest::newRow("name that cannot be looked up, with port")
-        << "no such host.invalid:%1" << unresolvable;
+        << "no such host.invalid:%1" << F::CannotResolve;
     QTest::newRow("never-existing domain in full-width letters")
-        << QStringLiteral("foo.ｉｎｖａｌｉｄ") << unresolvable;
+        << QStringLiteral("foo.ｉｎｖａｌｉｄ") << F::CannotResolve;
     QTest::newRow("never-existing domain after an ideographic full stop")
-        << QStringLiteral("foo。invalid") << unresolvable;
-    QTest::newRow("name with a space") << "time server.example" << QStringLiteral("ホスト名");
-    QTest::newRow("unspecified IPv4") << "0.0.0.0" << unspecified;
-    QTest::newRow("unspecified IPv4 with port") << "0.0.0.0:%1" << unspecified;
-    QTest::newRow("unspecified IPv6") << "::" << unspecified;
-    QTest::newRow("unspecified IPv6 in brackets with port") << "[::]:%1" << unspecified;
-    QTest::newRow("unspecified IPv4 mapped to IPv6") << "::ffff:0.0.0.0" << unspecified;
+        << QStringLiteral("foo。invalid") << F::CannotResolve;
+    QTest::newRow("name with a space") << "time server.example" << F::BadName;
+    QTest::newRow("unspecified IPv4") << "0.0.0.0" << F::Unspecified;
+    QTest::newRow("unspecified IPv4 with port") << "0.0.0.0:%1" << F::Unspecified;
+    QTest::newRow("unspecified IPv6") << "::" << F::Unspecified;
+    QTest::newRow("unspecified IPv6 in brackets with port") << "[::]:%1" << F::Unspecified;
+    QTest::newRow("unspecified IPv4 mapped to IPv6") << "::ffff:0.0.0.0" << F::Unspecified;
     QTest::newRow("unspecified IPv4 mapped, in brackets with port")
-        << "[::ffff:0.0.0.0]:%1" << unspecified;
-    QTest::newRow("port out of range") << "127.0.0.1:65536" << badPort;
-    QTest::newRow("port zero") << "127.0.0.1:0" << badPort;
-    QTest::newRow("port not a number") << "127.0.0.1:3x" << badPort;
-    QTest::newRow("empty port") << "127.0.0.1:" << badPort;
-    QTest::newRow("port without host") << ":%1" << QStringLiteral("サーバ名がありません");
-    QTest::newRow("IPv4 in brackets")
-        << "[127.0.0.1]:%1" << QStringLiteral("IPv6 アドレスではありません");
-    QTest::newRow("unclosed bracket") << "[::1" << QStringLiteral("角かっこ");
+        << "[::ffff:0.0.0.0]:%1" << F::Unspecified;
+    QTest::newRow("port out of range") << "127.0.0.1:65536" << F::BadPort;
+    QTest::newRow("port zero") << "127.0.0.1:0" << F::BadPort;
+    QTest::newRow("port not a number") << "127.0.0.1:3x" << F::BadPort;
+    QTest::newRow("empty port") << "127.0.0.1:" << F::BadPort;
+    QTest::newRow("port without host") << ":%1" << F::NoNameBeforePort;
+    QTest::newRow("IPv4 in brackets") << "[127.0.0.1]:%1" << F::NotIPv6InBrackets;
+    QTest::newRow("unclosed bracket") << "[::1" << F::BadBrackets;
     // Only a.b.c.d with decimal parts is an address; the system reads most of these as
     // 127.0.0.1 (octal and hex included) and would send the rest to DNS as names.
-    const QString notDottedQuad = QStringLiteral("アドレスの書き方が正しくありません");
-    QTest::newRow("short form 127.1") << "127.1" << notDottedQuad;
-    QTest::newRow("short form 127.0.1 with port") << "127.0.1:%1" << notDottedQuad;
-    QTest::newRow("octal 0177.0.0.1 with port") << "0177.0.0.1:%1" << notDottedQuad;
-    QTest::newRow("octal part longer than three digits") << "0000000177.0.0.1" << notDottedQuad;
-    QTest::newRow("hex 0x7f.0.0.1") << "0x7f.0.0.1" << notDottedQuad;
-    QTest::newRow("hex 0X7F.1, capitals") << "0X7F.1" << notDottedQuad;
-    QTest::newRow("one number 2130706433") << "2130706433" << notDottedQuad;
-    QTest::newRow("one hex number 0x7f000001") << "0x7f000001" << notDottedQuad;
-    QTest::newRow("dotted quad with a trailing dot") << "127.0.0.1." << notDottedQuad;
-    QTest::newRow("five parts") << "127.0.0.0.1" << notDottedQuad;
-    QTest::newRow("part over 255") << "127.0.0.256" << notDottedQuad;
-    QTest::newRow("full-width short form") << QStringLiteral("１２７．１") << notDottedQuad;
+    QTest::newRow("short form 127.1") << "127.1" << F::NotDottedQuad;
+    QTest::newRow("short form 127.0.1 with port") << "127.0.1:%1" << F::NotDottedQuad;
+    QTest::newRow("octal 0177.0.0.1 with port") << "0177.0.0.1:%1" << F::NotDottedQuad;
+    QTest::newRow("octal part longer than three digits") << "0000000177.0.0.1" << F::NotDottedQuad;
+    QTest::newRow("hex 0x7f.0.0.1") << "0x7f.0.0.1" << F::NotDottedQuad;
+    QTest::newRow("hex 0X7F.1, capitals") << "0X7F.1" << F::NotDottedQuad;
+    QTest::newRow("one number 2130706433") << "2130706433" << F::NotDottedQuad;
+    QTest::newRow("one hex number 0x7f000001") << "0x7f000001" << F::NotDottedQuad;
+    QTest::newRow("dotted quad with a trailing dot") << "127.0.0.1." << F::NotDottedQuad;
+    QTest::newRow("five parts") << "127.0.0.0.1" << F::NotDottedQuad;
+    QTest::newRow("part over 255") << "127.0.0.256" << F::NotDottedQuad;
+    QTest::newRow("full-width short form") << QStringLiteral("１２７．１") << F::NotDottedQuad;
 }
 
 void tst_NMTime::badHostNeverConnects()
 {
     QFETCH(QString, host);
-    QFETCH(QString, cause);
+    QFETCH(TSockFailure, failure);
     TScriptedTimeServer server;
     server.SetScript({.value = kAnswer});
     TNMTime client;
@@ -489,7 +509,7 @@ void tst_NMTime::badHostNeverConnects()
     const TOutcome outcome = Query(client);
     QVERIFY2(!outcome.value, outcome.Describe());
     QVERIFY2(outcome.ms < kShortTimeOutMs + kLateMs, outcome.Describe());
-    QVERIFY2(outcome.error.contains(cause), outcome.Describe());
+    QVERIFY2(outcome.failure == failure, outcome.Describe());
     QCOMPARE(log.Events(), QStringList());
     QCOMPARE(server.Connections(), 0);
     QCOMPARE(lookups->load(), 0);
@@ -513,7 +533,7 @@ void tst_NMTime::refusedFailsPromptly()
     const TOutcome outcome = Query(client);
     QVERIFY2(!outcome.value, outcome.Describe());
     QVERIFY2(outcome.ms < kPromptMs, outcome.Describe());
-    QVERIFY2(outcome.error.contains(u"接続を拒否されました"), outcome.Describe());
+    QVERIFY2(outcome.failure == TSockFailure::Refused, outcome.Describe());
     QCOMPARE(log.Events(), QStringList());
 }
 
@@ -530,7 +550,7 @@ void tst_NMTime::silentAddressFailsAtTimeOut()
     QVERIFY2(!outcome.value, outcome.Describe());
     QVERIFY2(outcome.ms >= kShortTimeOutMs - kEarlyMs, outcome.Describe());
     QVERIFY2(outcome.ms < kShortTimeOutMs + kLateMs, outcome.Describe());
-    QVERIFY2(outcome.error.contains(u"への接続が 0.3 秒"), outcome.Describe());
+    QVERIFY2(outcome.failure == TSockFailure::ConnectTimedOut, outcome.Describe());
     QCOMPARE(log.Events(), QStringList());
 }
 
@@ -571,37 +591,37 @@ void tst_NMTime::attemptOrder()
 
 void tst_NMTime::namedServer_data()
 {
-    // The roles of TNamedPeers, in the resolver's order; an empty cause: it answers.
+    // The roles of TNamedPeers, in the resolver's order; no failure: it answers.
     QTest::addColumn<QStringList>("roles");
     QTest::addColumn<int>("timeOut");
     QTest::addColumn<qint64>("minMs");
     QTest::addColumn<qint64>("maxMs");
-    QTest::addColumn<QString>("cause");
+    QTest::addColumn<std::optional<TSockFailure>>("failure");
+    const std::optional<TSockFailure> answers;
     const qint64 delay = kAttemptDelayMs;
     QTest::newRow("silent, then one that answers: the second starts after the delay")
         << QStringList{"silent", "server"} << kPatientTimeOutMs << delay - kEarlyMs
-        << delay + kPromptMs << QString();
+        << delay + kPromptMs << answers;
     QTest::newRow("two silent, then one that answers")
         << QStringList{"silent", "silent", "server"} << kPatientTimeOutMs << 2 * delay - kEarlyMs
-        << 2 * delay + kPromptMs << QString();
+        << 2 * delay + kPromptMs << answers;
     QTest::newRow("refused, then one that answers: the next starts at once")
         << QStringList{"refused", "refused", "server"} << kPatientTimeOutMs << qint64(0)
-        << kAtOnceMs << QString();
+        << kAtOnceMs << answers;
     QTest::newRow("all silent: one time-out for all")
         << QStringList{"silent", "silent", "silent"} << kShortTimeOutMs
         << kShortTimeOutMs - kEarlyMs << kShortTimeOutMs + kLateMs
-        << QStringLiteral("への接続が 0.3 秒");
+        << std::optional(TSockFailure::ConnectTimedOut);
     QTest::newRow("all refused") << QStringList{"refused", "refused"} << kPatientTimeOutMs
-                                 << qint64(0) << kAtOnceMs
-                                 << QStringLiteral("接続を拒否されました");
+                                 << qint64(0) << kAtOnceMs << std::optional(TSockFailure::Refused);
     QTest::newRow("unspecified addresses are passed over")
         << QStringList{"0.0.0.0", "::", "::ffff:0.0.0.0", "server"} << kPatientTimeOutMs
-        << qint64(0) << kAtOnceMs << QString();
+        << qint64(0) << kAtOnceMs << answers;
     QTest::newRow("nothing but unspecified addresses")
         << QStringList{"0.0.0.0", "::", "::ffff:0.0.0.0"} << kPatientTimeOutMs << qint64(0)
-        << kAtOnceMs << QStringLiteral("未指定アドレス");
+        << kAtOnceMs << std::optional(TSockFailure::OnlyUnspecified);
     QTest::newRow("no address") << QStringList{} << kPatientTimeOutMs << qint64(0) << kAtOnceMs
-                                << QStringLiteral("の名前を解決できません");
+                                << std::optional(TSockFailure::CannotResolve);
 }
 
 void tst_NMTime::namedServer()
@@ -610,7 +630,7 @@ void tst_NMTime::namedServer()
     QFETCH(int, timeOut);
     QFETCH(qint64, minMs);
     QFETCH(qint64, maxMs);
-    QFETCH(QString, cause);
+    QFETCH(std::optional<TSockFailure>, failure);
     TNamedPeers peers(roles);
     if (!peers.IsReady())
         QSKIP("this system cannot stage these addresses on loopback");
@@ -621,14 +641,14 @@ void tst_NMTime::namedServer()
 
     const TOutcome outcome = Query(client);
     QVERIFY2(outcome.ms >= minMs && outcome.ms < maxMs, outcome.Describe());
-    if (cause.isEmpty()) {
+    if (!failure) {
         QVERIFY2(outcome.value == kAnswer, outcome.Describe());
         // One OnConnect, for the winner; the attempts that lost say nothing.
         QCOMPARE(log.Events(), kConnectThenDisconnect);
         QCOMPARE(peers.Server().Connections(), 1);
     } else {
         QVERIFY2(!outcome.value, outcome.Describe());
-        QVERIFY2(outcome.error.contains(cause), outcome.Describe());
+        QVERIFY2(outcome.failure == failure, outcome.Describe());
         QVERIFY2(outcome.error.contains(kTestName), outcome.Describe());
         QCOMPARE(log.Events(), QStringList());
     }
@@ -672,7 +692,7 @@ void tst_NMTime::lookupTimesOutAndItsLateAnswerIsDropped()
     QVERIFY2(!slow.value, slow.Describe());
     QVERIFY2(slow.ms >= kShortTimeOutMs - kEarlyMs && slow.ms < kShortTimeOutMs + kLateMs,
              slow.Describe());
-    QVERIFY2(slow.error.contains(u"の名前解決が 0.3 秒"), slow.Describe());
+    QVERIFY2(slow.failure == TSockFailure::LookupTimedOut, slow.Describe());
 
     // The next lookup is still out when the abandoned one answers with a refusing address.
     client.Resolver = [right = answering.Resolver()](const QString &name) {
@@ -760,7 +780,7 @@ void tst_NMTime::secondQueryIsRefusedWhileOneRuns()
     QVERIFY(second);
     QVERIFY2(!second->value, second->Describe());
     QVERIFY2(second->ms < kClickAfterMs, second->Describe());
-    QVERIFY2(second->error.contains(u"まだ終わっていません"), second->Describe());
+    QVERIFY2(second->failure == TSockFailure::StillRunning, second->Describe());
     QVERIFY2(first.value == kAnswer, first.Describe());
     QCOMPARE(server.Connections(), 1);
     // The refused caller's Disconnect leaves the running query alone, signal included.
@@ -786,7 +806,7 @@ void tst_NMTime::quittingEndsQueryWithoutValue()
     QVERIFY(outcome);
     QVERIFY2(!outcome->value, outcome->Describe());
     QVERIFY2(outcome->ms < kQuitAfterMs + kPromptMs, outcome->Describe());
-    QVERIFY2(outcome->error.contains(u"終了"), outcome->Describe());
+    QVERIFY2(outcome->failure == TSockFailure::Interrupted, outcome->Describe());
     QVERIFY(!client.Busy());
 }
 
@@ -826,8 +846,71 @@ void tst_NMTime::resetDuringHandshakeIsOneConnectionPerAddress()
         for (const TScriptedTimeServer *server : watched)
             QCOMPARE(server->Connections(), query);
         QVERIFY2(!outcome.value, outcome.Describe());
-        QVERIFY2(outcome.error.contains(u"リセット"), outcome.Describe());
+        QVERIFY2(outcome.failure == TSockFailure::Reset, outcome.Describe());
     }
+}
+
+void tst_NMTime::causeSentences_data()
+{
+    // What the user reads: the kind's key words and the server as it was named.
+    QTest::addColumn<TSockFailure>("failure");
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("keyWords");
+    using F = TSockFailure;
+    const auto row = [](const char *keyWords, const QString &server, const ESockError &error) {
+        QTest::newRow(keyWords) << error.Kind() << error.Message() << server
+                                << QString::fromUtf8(keyWords);
+    };
+    const QString named = kTestName;
+    const QString address = QStringLiteral("127.0.0.1");
+    row("指定されていません", QString(), SockFailure(F::NoServer));
+    row("ポート番号が正しくありません", "127.0.0.1:0", SockFailure(F::BadPort, "127.0.0.1:0"));
+    row("角かっこ [ ] の書き方", "[::1", SockFailure(F::BadBrackets, "[::1"));
+    row("IPv6 アドレスではありません", "[127.0.0.1]",
+        SockFailure(F::NotIPv6InBrackets, "[127.0.0.1]"));
+    row("ポート番号の前にサーバ名がありません", ":37", SockFailure(F::NoNameBeforePort, ":37"));
+    row("未指定アドレスのため", "0.0.0.0", SockFailure(F::Unspecified, "0.0.0.0"));
+    row("アドレスの書き方が正しくありません", "127.1", SockFailure(F::NotDottedQuad, "127.1"));
+    row("ホスト名として正しくありません", "a b", SockFailure(F::BadName, "a b"));
+    row("名前を解決できません", named, SockFailure(F::CannotResolve, named));
+    row("未指定アドレスにしか解決されず", named, SockFailure(F::OnlyUnspecified, named));
+    row("名前解決が 0.3 秒以内に終わりませんでした", named,
+        SockFailure(F::LookupTimedOut, named, 300ms));
+    row("接続を拒否されました", address, SockFailure(F::Refused, address));
+    row("ネットワークに到達できません", address, SockFailure(F::Unreachable, address));
+    row("接続が許可されていません", address, SockFailure(F::NotPermitted, address));
+    row("この種類のアドレスを使えません", address, SockFailure(F::UnsupportedAddress, address));
+    row("に接続できません", address, SockFailure(F::CannotConnect, address));
+    row("接続が 5 秒以内に確立しませんでした", address,
+        SockFailure(F::ConnectTimedOut, address, 5s));
+    row("接続がリセットされました", address, SockFailure(F::Reset, address));
+    row("3 バイト（必要なのは 4 バイト）", address, SockFailure(F::ShortAnswer, address, 3, 4));
+    row("応答が 2.5 秒以内にありませんでした", address,
+        SockFailure(F::AnswerTimedOut, address, 2500ms));
+    row("まだ終わっていません", named, SockFailure(F::StillRunning, named));
+    row("終了のため", named, SockFailure(F::Interrupted, named));
+}
+
+void tst_NMTime::causeSentences()
+{
+    QFETCH(QString, sentence);
+    QFETCH(QString, server);
+    QFETCH(QString, keyWords);
+    QVERIFY2(sentence.contains(keyWords), qPrintable(sentence));
+    QVERIFY2(sentence.contains(server), qPrintable(sentence));
+    // One sentence, every placeholder filled.
+    QVERIFY2(sentence.endsWith(u'。') && sentence.count(u'。') == 1, qPrintable(sentence));
+    QVERIFY2(!sentence.contains(QRegularExpression(QStringLiteral("%\\d"))), qPrintable(sentence));
+}
+
+void tst_NMTime::eachKindHasItsOwnSentence()
+{
+    constexpr int kKinds = int(TSockFailure::Interrupted) + 1;
+    QSet<QString> sentences;
+    for (int kind = 0; kind < kKinds; ++kind)
+        sentences.insert(QString::fromUtf8(SockCauseText(TSockFailure(kind))));
+    QCOMPARE(sentences.size(), kKinds);
 }
 
 QTEST_MAIN(tst_NMTime)

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
@@ -240,14 +241,14 @@ void tst_Spacing::abortDuringTheWaitConnectsNothing()
     QTimer::singleShot(kAbortAfter, &client, &TNMTime::Abort);
     QElapsedTimer clock;
     clock.start();
-    QString cause;
+    std::optional<TSockFailure> failure;
     try {
         client.TimeInt();
     } catch (const ESockError &error) {
-        cause = error.Message();
+        failure = error.Kind();
     }
     QVERIFY2(clock.elapsed() < kSpacing.count() / 2, QByteArray::number(clock.elapsed()));
-    QVERIFY2(cause.contains(u"終了"), qPrintable(cause));
+    QVERIFY(failure == TSockFailure::Interrupted);
     QCOMPARE(over.size(), 1);
     QCOMPARE(server.Connections(), 1);
     QVERIFY(!client.Busy());

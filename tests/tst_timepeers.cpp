@@ -11,7 +11,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

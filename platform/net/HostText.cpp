@@ -3,7 +3,6 @@
 #include "Addresses.h"
 #include "NetLog.h"
 #include "SockCauses.h"
-#include "SockError.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -17,10 +16,10 @@ constexpr qsizetype kMaxPortDigits = 5;
 constexpr int kMaxPort = 65535;
 constexpr char16_t kIdeographicFullStop = u'\u3002'; // NFKC maps the half-width one to it
 
-[[noreturn]] void Refuse(const QString &cause)
+[[noreturn]] void Refuse(const ESockError &error)
 {
-    qCInfo(lcNet).noquote() << cause;
-    throw ESockError(cause);
+    qCInfo(lcNet).noquote() << error.Message();
+    throw error;
 }
 
 bool IsAsciiDigits(QStringView text, qsizetype maxDigits)
@@ -78,8 +77,31 @@ quint16 ParsePort(const QString &host, QStringView text)
 {
     const int port = IsAsciiDigits(text, kMaxPortDigits) ? text.toInt() : 0;
     if (port < 1 || port > kMaxPort)
-        Refuse(sockcause::BadPort(host));
+        Refuse(SockFailure(TSockFailure::BadPort, host));
     return static_cast<quint16>(port);
+}
+
+// Names compare without case or a final root dot.
+bool IsUnder(const QString &name, QLatin1StringView domain)
+{
+    QString lower = name.toLower();
+    if (lower.endsWith(u'.'))
+        lower.chop(1);
+    return lower == domain || lower.endsWith(u'.' + domain);
+}
+
+// A name to look up, or one RFC 6761 answers without asking anyone: "localhost" names
+// are this machine, ".invalid" names never exist.
+void SetName(THostTarget &target, const QString &name, const QString &ace)
+{
+    target.Name = name;
+    target.AceName = ace;
+    if (IsUnder(name, QLatin1StringView("localhost")))
+        target.Scope = TNameScope::Loopback;
+    else if (IsUnder(name, QLatin1StringView("invalid")))
+        Refuse(SockFailure(TSockFailure::CannotResolve, name));
+    else if (ace.isEmpty())
+        Refuse(SockFailure(TSockFailure::BadName, name));
 }
 
 // What a Japanese input method types: full-width letters, digits, colon, dot and
@@ -97,7 +119,7 @@ QString Normalised(const QString &typed)
 THostTarget ParseHost(const QString &typed, quint16 defaultPort)
 {
     if (typed.isEmpty())
-        Refuse(sockcause::NoServer());
+        Refuse(SockFailure(TSockFailure::NoServer));
     const QString host = Normalised(typed);
 
     THostTarget target;
@@ -106,10 +128,10 @@ THostTarget ParseHost(const QString &typed, quint16 defaultPort)
         const qsizetype close = host.indexOf(u']');
         const QStringView rest = close < 0 ? QStringView() : QStringView(host).mid(close + 1);
         if (close < 0 || (!rest.isEmpty() && !rest.startsWith(u':')))
-            Refuse(sockcause::BadBrackets(typed));
+            Refuse(SockFailure(TSockFailure::BadBrackets, typed));
         if (!target.Address.setAddress(host.mid(1, close - 1)) ||
             target.Address.protocol() != QAbstractSocket::IPv6Protocol)
-            Refuse(sockcause::NotIPv6InBrackets(typed));
+            Refuse(SockFailure(TSockFailure::NotIPv6InBrackets, typed));
         if (!rest.isEmpty())
             target.Port = ParsePort(typed, rest.mid(1));
     } else if (host.count(u':') > 1) {
@@ -118,7 +140,7 @@ THostTarget ParseHost(const QString &typed, quint16 defaultPort)
         if (address.setAddress(host) && address.protocol() == QAbstractSocket::IPv6Protocol)
             target.Address = address;
         else
-            target.Name = host;
+            SetName(target, host, QUrl::toAce(host));
     } else {
         QString name = host;
         const qsizetype colon = host.indexOf(u':');
@@ -126,19 +148,19 @@ THostTarget ParseHost(const QString &typed, quint16 defaultPort)
             target.Port = ParsePort(typed, QStringView(host).mid(colon + 1));
             name = host.left(colon);
             if (name.isEmpty())
-                Refuse(sockcause::NoNameBeforePort(typed));
+                Refuse(SockFailure(TSockFailure::NoNameBeforePort, typed));
         }
-        const bool ascii =
-            std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
-        const QString ace = ascii ? name : QUrl::toAce(name);
-        if (IsDottedQuad(ace))
-            target.Address = DottedQuadAddress(ace);
-        else if (IsOtherNumericForm(ace))
-            Refuse(sockcause::NotDottedQuad(typed));
+        // Empty when IDNA refuses the name; the numeric forms are judged on the text itself.
+        const QString ace = QUrl::toAce(name);
+        const QString numeric = ace.isEmpty() ? name : ace;
+        if (IsDottedQuad(numeric))
+            target.Address = DottedQuadAddress(numeric);
+        else if (IsOtherNumericForm(numeric))
+            Refuse(SockFailure(TSockFailure::NotDottedQuad, typed));
         else
-            target.Name = name;
+            SetName(target, name, ace);
     }
     if (target.Name.isEmpty() && IsUnspecified(target.Address))
-        Refuse(sockcause::Unspecified(typed));
+        Refuse(SockFailure(TSockFailure::Unspecified, typed));
     return target;
 }

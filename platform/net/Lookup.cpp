@@ -1,5 +1,6 @@
 #include "Lookup.h"
 
+#include "Addresses.h"
 #include "NetLog.h"
 
 #include <QMetaObject>
@@ -57,6 +58,19 @@ TLookupAnswer SystemResolve(const QString &aceName)
     }
     ::freeaddrinfo(found);
     return addresses;
+}
+
+QList<QHostAddress> LoopbackAddresses()
+{
+    return {QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress(QHostAddress::LocalHost)};
+}
+
+TFound KeepConnectable(QList<QHostAddress> &addresses)
+{
+    if (addresses.isEmpty())
+        return TFound::Nothing;
+    addresses.removeIf(IsUnspecified);
+    return addresses.isEmpty() ? TFound::OnlyUnspecified : TFound::Addresses;
 }
 
 TLookup::TLookup(const TResolver &resolver, const QString &name, QObject *receiver, TDone done)

@@ -32,6 +32,19 @@ using TResolver = std::function<TLookupAnswer(const QString &name)>;
 // The system's resolver (getaddrinfo), addresses in its order.
 TLookupAnswer SystemResolve(const QString &aceName);
 
+// What "localhost" stands for, without asking the resolver (RFC 6761).
+QList<QHostAddress> LoopbackAddresses();
+
+// What a lookup's addresses leave to connect to.
+enum class TFound
+{
+    Addresses,
+    Nothing,
+    OnlyUnspecified, // "any address" to a listener, never a server
+};
+// Drops the unspecified addresses, keeping the resolver's order of the rest.
+TFound KeepConnectable(QList<QHostAddress> &addresses);
+
 class TLookup
 {
 public:

@@ -3,30 +3,19 @@
 #include "Addresses.h"
 #include "BoundedWait.h"
 #include "ConnectAttempt.h"
-#include "HostText.h"
 #include "NetLog.h"
 #include "SockCauses.h"
 
 #include <QDeadlineTimer>
 #include <QScopeGuard>
 #include <QTcpSocket>
-#include <QUrl>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 namespace {
-
-// RFC 6761: "localhost" names are the machine itself, ".invalid" names never exist;
-// neither needs, nor should reach, the resolver.
-bool IsUnder(const QString &name, QLatin1StringView domain)
-{
-    QString lower = name.toLower();
-    if (lower.endsWith(u'.'))
-        lower.chop(1);
-    return lower == domain || lower.endsWith(u'.' + domain);
-}
 
 // Names compare as the resolver reads them: case and a final dot make no difference.
 QString VisitName(const QString &name)
@@ -42,43 +31,43 @@ bool SameAddress(const QHostAddress &a, const QHostAddress &b)
     return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
 }
 
-QString ConnectFailure(const QString &server, const TConnectAttempt &attempt)
+ESockError ConnectFailure(const QString &server, const TConnectAttempt &attempt)
 {
     // The system's wording helps whoever reads the log, not the sentence the user sees.
     qCInfo(lcNet).noquote() << "connect to" << server << "failed:" << attempt.FailureText();
     using F = TConnectAttempt::TFailure;
     switch (attempt.Failure()) {
     case F::Refused:
-        return sockcause::Refused(server);
+        return SockFailure(TSockFailure::Refused, server);
     case F::Reset:
-        return sockcause::Reset(server);
+        return SockFailure(TSockFailure::Reset, server);
     case F::Unreachable:
-        return sockcause::Unreachable(server);
+        return SockFailure(TSockFailure::Unreachable, server);
     case F::NotPermitted:
-        return sockcause::NotPermitted(server);
+        return SockFailure(TSockFailure::NotPermitted, server);
     case F::UnsupportedAddress:
-        return sockcause::UnsupportedAddress(server);
+        return SockFailure(TSockFailure::UnsupportedAddress, server);
     default:
-        return sockcause::CannotConnect(server);
+        return SockFailure(TSockFailure::CannotConnect, server);
     }
 }
 
-// The cause a wait fails the query with when it ended neither woken nor at its bound;
-// empty when it did.
-QString CutShort(TBoundedWait::TEnd end, const QString &server)
+// The error a wait fails the query with when it ended neither woken nor at its bound;
+// none when it did.
+std::optional<ESockError> CutShort(TBoundedWait::TEnd end, const QString &server)
 {
     using E = TBoundedWait::TEnd;
     switch (end) {
     case E::Abandoned:
     case E::Quitting:
-        return sockcause::Interrupted(server);
+        return SockFailure(TSockFailure::Interrupted, server);
     case E::Refused:
-        return sockcause::StillRunning(server);
+        return SockFailure(TSockFailure::StillRunning, server);
     case E::Finished:
     case E::TimedOut:
         break;
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
@@ -99,7 +88,7 @@ void TPowersock::Disconnect()
 TPowersock::TQueryScope::TQueryScope(TPowersock &sock) : FSock(sock)
 {
     if (FSock.FBusy)
-        FSock.Fail(sockcause::StillRunning(FSock.Host));
+        FSock.Fail(SockFailure(TSockFailure::StillRunning, FSock.Host));
     FSock.FBusy = true;
     FSock.FWait->Reset();
 }
@@ -115,7 +104,7 @@ void TPowersock::Open()
     FServer = target.Server();
     const QString name = target.Name.isEmpty() ? QString() : VisitName(target.Name);
     const QList<QHostAddress> addresses =
-        target.Name.isEmpty() ? QList<QHostAddress>{target.Address} : Resolve(target.Name);
+        target.Name.isEmpty() ? QList<QHostAddress>{target.Address} : Resolve(target);
     WaitForServerRule(name, addresses);
     ConnectTo(name, addresses, target.Port);
 }
@@ -155,11 +144,11 @@ QByteArray TPowersock::ReadExactly(qsizetype count)
             return FSocket->bytesAvailable() >= count ||
                    FSocket->state() != QAbstractSocket::ConnectedState;
         },
-        QDeadlineTimer(std::max(TimeOut, 0)), sockcause::AnswerTimedOut(FServer, TimeOut));
+        QDeadlineTimer(Bound()), SockFailure(TSockFailure::AnswerTimedOut, FServer, Bound()));
     const qint64 got = FSocket->bytesAvailable();
     if (got < count)
-        Fail(FResetWatch.PeerReset() ? sockcause::Reset(FServer)
-                                     : sockcause::ShortAnswer(FServer, got, count));
+        Fail(FResetWatch.PeerReset() ? SockFailure(TSockFailure::Reset, FServer)
+                                     : SockFailure(TSockFailure::ShortAnswer, FServer, got, count));
     return FSocket->read(count);
 }
 
@@ -172,39 +161,38 @@ void TPowersock::Close()
     }
 }
 
-QList<QHostAddress> TPowersock::Resolve(const QString &name)
+QList<QHostAddress> TPowersock::Resolve(const THostTarget &target)
 {
-    if (IsUnder(name, QLatin1StringView("localhost")))
-        return {QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress(QHostAddress::LocalHost)};
-    if (IsUnder(name, QLatin1StringView("invalid")))
-        Fail(sockcause::CannotResolve(name));
-    const QString ace = QUrl::toAce(name);
-    if (ace.isEmpty())
-        Fail(sockcause::BadName(name));
+    if (target.Scope == TNameScope::Loopback)
+        return LoopbackAddresses();
+    const QString &name = target.Name;
 
     FLookedUp = false;
     FLookupResult.clear();
     try {
-        FLookup = std::make_unique<TLookup>(Resolver, ace, this,
+        FLookup = std::make_unique<TLookup>(Resolver, target.AceName, this,
                                             [this](const QList<QHostAddress> &addresses) {
                                                 FLookedUp = true;
                                                 FLookupResult = addresses;
                                                 FWait->Finish();
                                             });
     } catch (const std::system_error &) {
-        Fail(sockcause::CannotResolve(name)); // no thread to look it up on
+        Fail(SockFailure(TSockFailure::CannotResolve, name)); // no thread to look it up on
     }
     // Also on a time-out: the thread cannot be stopped, but its answer is dropped.
     const auto abandon = qScopeGuard([this] { FLookup.reset(); });
-    WaitUntil([this] { return FLookedUp; }, QDeadlineTimer(std::max(TimeOut, 0)),
-              sockcause::LookupTimedOut(name, TimeOut));
+    WaitUntil([this] { return FLookedUp; }, QDeadlineTimer(Bound()),
+              SockFailure(TSockFailure::LookupTimedOut, name, Bound()));
 
     QList<QHostAddress> addresses = FLookupResult;
-    if (addresses.isEmpty())
-        Fail(sockcause::CannotResolve(name));
-    addresses.removeIf(IsUnspecified);
-    if (addresses.isEmpty())
-        Fail(sockcause::OnlyUnspecified(name));
+    switch (KeepConnectable(addresses)) {
+    case TFound::Nothing:
+        Fail(SockFailure(TSockFailure::CannotResolve, name));
+    case TFound::OnlyUnspecified:
+        Fail(SockFailure(TSockFailure::OnlyUnspecified, name));
+    case TFound::Addresses:
+        break;
+    }
     return addresses;
 }
 
@@ -212,13 +200,13 @@ void TPowersock::ConnectTo(const QString &name, const QList<QHostAddress> &addre
 {
     const QList<QHostAddress> order = AttemptOrder(addresses);
     // One bound for all attempts together, counted from the first.
-    const QDeadlineTimer deadline(std::max(TimeOut, 0));
+    const QDeadlineTimer deadline(Bound());
     QDeadlineTimer nextAttempt; // expired: the next attempt may start now
     qsizetype next = 0;
     // One attempt per address, each its own single connect().
     std::vector<std::unique_ptr<TConnectAttempt>> attempts;
     const auto cleanup = qScopeGuard([&attempts] { attempts.clear(); });
-    QString lastFailure = sockcause::CannotResolve(FServer); // no address at all
+    ESockError lastFailure = SockFailure(TSockFailure::CannotResolve, FServer); // no address at all
 
     for (;;) {
         const auto won = std::find_if(attempts.begin(), attempts.end(), [](const auto &attempt) {
@@ -251,7 +239,7 @@ void TPowersock::ConnectTo(const QString &name, const QList<QHostAddress> &addre
             it = attempts.erase(it);
         }
         if (next < order.size() && (attempts.empty() || nextAttempt.hasExpired())) {
-            nextAttempt = QDeadlineTimer(kAttemptDelayMs);
+            nextAttempt = QDeadlineTimer(kAttemptDelay);
             FVisits.push_back({name, order.at(next), TClock::now()});
             auto attempt = std::make_unique<TConnectAttempt>(order.at(next++), port);
             connect(attempt.get(), &TConnectAttempt::Settled, FWait.get(), &TBoundedWait::Finish);
@@ -261,7 +249,7 @@ void TPowersock::ConnectTo(const QString &name, const QList<QHostAddress> &addre
         if (attempts.empty())
             Fail(lastFailure);
         if (deadline.hasExpired())
-            Fail(sockcause::ConnectTimedOut(FServer, TimeOut));
+            Fail(SockFailure(TSockFailure::ConnectTimedOut, FServer, Bound()));
 
         auto wait = deadline.remainingTimeAsDuration();
         if (next < order.size())
@@ -273,19 +261,19 @@ void TPowersock::ConnectTo(const QString &name, const QList<QHostAddress> &addre
 }
 
 void TPowersock::WaitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline,
-                           const QString &timedOut)
+                           const ESockError &timedOut)
 {
     const TBoundedWait::TEnd end = FWait->EnterUntil(done, deadline);
     if (end == TBoundedWait::TEnd::TimedOut)
         Fail(timedOut);
-    if (const QString cause = CutShort(end, FServer); !cause.isEmpty())
-        Fail(cause);
+    if (const auto error = CutShort(end, FServer))
+        Fail(*error);
 }
 
 void TPowersock::WaitAtMost(std::chrono::milliseconds bound)
 {
-    if (const QString cause = CutShort(FWait->Enter(bound), FServer); !cause.isEmpty())
-        Fail(cause);
+    if (const auto error = CutShort(FWait->Enter(bound), FServer))
+        Fail(*error);
 }
 
 // Only ever called once a nested loop has returned, never from the socket's own signal.
@@ -305,10 +293,15 @@ void TPowersock::DropConnection()
     FResetWatch.Release();
 }
 
-void TPowersock::Fail(const QString &cause)
+std::chrono::milliseconds TPowersock::Bound() const noexcept
 {
-    qCInfo(lcNet).noquote() << cause;
-    throw ESockError(cause);
+    return std::max(std::chrono::milliseconds(TimeOut), std::chrono::milliseconds::zero());
+}
+
+void TPowersock::Fail(const ESockError &error)
+{
+    qCInfo(lcNet).noquote() << error.Message();
+    throw error;
 }
 
 void TPowersock::Abort()

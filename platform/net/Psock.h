@@ -8,6 +8,7 @@
 // Public time servers refuse clients that ask too often, so connections to one server
 // are kept Spacing apart; the attempts of one query to a name's addresses count as one.
 
+#include "HostText.h"
 #include "Lookup.h"
 #include "ResetWatch.h"
 #include "SockError.h"
@@ -30,9 +31,9 @@ class TPowersock : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kDefaultTimeOut = 500; // ms
+    static constexpr std::chrono::milliseconds kDefaultTimeOut{500};
     // RFC 8305's recommended "Connection Attempt Delay".
-    static constexpr int kAttemptDelayMs = 250;
+    static constexpr std::chrono::milliseconds kAttemptDelay{250};
     // The public servers' rule: one query every 4 seconds at most.
     static constexpr std::chrono::milliseconds kDefaultSpacing = std::chrono::seconds(4);
 
@@ -41,11 +42,12 @@ public:
 
     QString Host;
     quint16 Port = 0;
-    int TimeOut = kDefaultTimeOut; // ms, for each phase afresh: lookup, connect, read
+    // In ms, as the design has it; for each phase afresh: lookup, connect, read.
+    int TimeOut = int(kDefaultTimeOut.count());
     // Set by the form as designed; it has no effect here.
     int ReportLevel = 0;
     // Looks names up; tests put a stand-in here. "localhost" and names under
-    // ".invalid" are answered without it (RFC 6761).
+    // ".invalid" never reach it (RFC 6761).
     TResolver Resolver = SystemResolve;
     // The least time from the start of one connection to the start of the next to the
     // same server: the same name, or the same address. Waited inside the query, before
@@ -105,17 +107,19 @@ private:
         TClock::time_point Began;
     };
 
-    QList<QHostAddress> Resolve(const QString &name);
+    QList<QHostAddress> Resolve(const THostTarget &target);
     void WaitForServerRule(const QString &name, const QList<QHostAddress> &addresses);
     void ConnectTo(const QString &name, const QList<QHostAddress> &addresses, quint16 port);
     // Waits until done() or the deadline; on the deadline throws timedOut.
     void WaitUntil(const std::function<bool()> &done, const QDeadlineTimer &deadline,
-                   const QString &timedOut);
+                   const ESockError &timedOut);
     // Waits until something may have changed or the bound passes.
     void WaitAtMost(std::chrono::milliseconds bound);
     static void DropSocket(QTcpSocket *&socket);
     void DropConnection();
-    [[noreturn]] void Fail(const QString &cause);
+    // TimeOut as a duration; a negative one counts as 0.
+    std::chrono::milliseconds Bound() const noexcept;
+    [[noreturn]] void Fail(const ESockError &error);
 
     QString FServer;               // what the running query's causes call the server
     QTcpSocket *FSocket = nullptr; // the open connection, if any
