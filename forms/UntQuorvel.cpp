@@ -167,7 +167,7 @@ void TForm1::LoadDesign(const QStringList &hostPresets)
     pnlNowDateTime->setAccessibleName(Panel1->text());
     pnlDateTime->setAccessibleName(Panel3->text());
     pnlNTPDateTime->setAccessibleName(Panel2->text());
-    sbStatus->setAccessibleName(QString::fromUtf8(kStatusBarName));
+    sbStatus->setAccessibleName(QString::fromUtf8(texts::kStatusBarName));
 }
 
 void TForm1::FormCreate(QObject *)

@@ -15,5 +15,3 @@ inline constexpr std::array<const char *, 3> kHostPresets{"time.nist.gov", "time
 inline constexpr int kHostListItemHeight = 19;
 // Rows the drop-down shows before it scrolls.
 inline constexpr int kHostListRows = 8;
-// What screen readers call the status bar.
-inline constexpr char kStatusBarName[] = "状態";

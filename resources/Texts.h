@@ -109,4 +109,13 @@ inline constexpr char kSockAnswerTimedOut[] = "%1 からの応答が %2 秒以�
 inline constexpr char kSockStillRunning[] = "%1 への問い合わせがまだ終わっていません。";
 inline constexpr char kSockInterrupted[] =
     "プログラムの終了のため、%1 への問い合わせを中断しました。";
+
+// What screen readers call the parts without a caption of their own.
+inline constexpr char kStatusBarName[] = "状態";
+inline constexpr char kSizeGripName[] = "サイズ変更グリップ";
+
+// The one line on standard error when no display can be reached. In English, as a terminal
+// without Japanese fonts shows it, and as logs are searched.
+inline constexpr char kNoDisplay[] = "Quorvel: no display: neither DISPLAY nor WAYLAND_DISPLAY "
+                                     "can be used, and Quorvel is a desktop program.";
 } // namespace texts

@@ -1,5 +1,7 @@
 #include "DisplayCheck.h"
 
+#include "Texts.h"
+
 #include <QByteArray>
 #include <QList>
 #include <algorithm>
@@ -157,8 +159,7 @@ void WatchStart(QtMsgType type, const QMessageLogContext &context, const QString
 
 QString NoDisplayLine()
 {
-    return QStringLiteral("Quorvel: no display: neither DISPLAY nor WAYLAND_DISPLAY can be "
-                          "used, and Quorvel is a desktop program.");
+    return QString::fromUtf8(texts::kNoDisplay);
 }
 
 QString NoDisplayMessage(int argc, const char *const *argv)

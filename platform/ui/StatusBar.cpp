@@ -1,5 +1,7 @@
 #include "StatusBar.h"
 
+#include "Texts.h"
+
 #include <QEvent>
 #include <QLabel>
 #include <QSizeGrip>
@@ -7,14 +9,13 @@
 
 namespace {
 constexpr int kPartTopGap = 2; // pixels between the bar's top edge and its sunken part
-constexpr char kGripName[] = "サイズ変更グリップ"; // what screen readers call the grip
 } // namespace
 
 TStatusBar::TStatusBar(QWidget *parent)
     : QWidget(parent), FPart(new QLabel(this)), FGrip(new QSizeGrip(this))
 {
     setFocusPolicy(Qt::NoFocus);
-    FGrip->setAccessibleName(QString::fromUtf8(kGripName));
+    FGrip->setAccessibleName(QString::fromUtf8(texts::kSizeGripName));
     FPart->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     FPart->setLineWidth(1);
     FPart->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
