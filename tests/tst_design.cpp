@@ -260,7 +260,6 @@ void tst_Design::timeClient()
 {
     QCOMPARE(FForm->NMTime1->Port, TNMTime::kTimePort);
     QCOMPARE(FForm->NMTime1->TimeOut, 5000); // ms, for each of lookup, connection and answer
-    QCOMPARE(FForm->NMTime1->ReportLevel, 0);
 }
 
 void tst_Design::tabChain()

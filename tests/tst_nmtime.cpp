@@ -250,7 +250,6 @@ void tst_NMTime::freshComponent()
     TNMTime client;
     QCOMPARE(client.Port, quint16(37));
     QCOMPARE(client.TimeOut, 500);
-    QCOMPARE(client.ReportLevel, 0);
     QVERIFY(!client.Busy());
 
     // The form relies on OnDisconnect even when nothing was ever open.

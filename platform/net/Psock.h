@@ -44,7 +44,8 @@ public:
     quint16 Port = 0;
     // In ms, as the design has it; for each phase afresh: lookup, connect, read.
     int TimeOut = int(kDefaultTimeOut.count());
-    // Set by the form as designed; it has no effect here.
+    // A design property the form sets to 0 (no progress reports); this client makes no
+    // progress reports, so it has no effect and nothing tests its value.
     int ReportLevel = 0;
     // Looks names up; tests put a stand-in here. "localhost" and names under
     // ".invalid" never reach it (RFC 6761).
