@@ -103,6 +103,8 @@ void tst_Polkit::initTestCase()
     if (geteuid() != 0)
         QSKIP("needs root: a private mount namespace, a throw-away user, a bus at its standard "
               "path");
+    if (gNamespaces == QLatin1String(kRootNotPrivate))
+        QSKIP(kRootNotPrivate);
     QVERIFY2(gNamespaces.isEmpty(), qPrintable(gNamespaces));
     for (const auto &[missing, why] :
          {std::pair{TRealTimedated::Program().isEmpty(), "systemd-timedated (package systemd)"},

@@ -25,7 +25,7 @@ QString EnterPrivateNamespaces()
         return Failed("unshare");
     // Nothing mounted from here on reaches the machine's own mount table.
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return Failed("making / private");
+        return errno == EINVAL ? QString::fromLatin1(kRootNotPrivate) : Failed("making / private");
 
     const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket < 0)

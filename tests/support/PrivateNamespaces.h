@@ -5,6 +5,11 @@
 
 #include <QString>
 
+// The root of a chroot that is no mount point cannot be made private: mounts made there
+// could reach the machine's own mount table, so the caller makes none.
+inline constexpr char kRootNotPrivate[] = "the root is no mount point (a chroot)";
+
 // Called first in main(), while the process still has one thread. Needs root (CAP_SYS_ADMIN);
-// returns empty on success, else why the namespaces could not be made.
+// returns empty on success, else why the namespaces could not be made (kRootNotPrivate
+// when that is why).
 QString EnterPrivateNamespaces();
