@@ -342,10 +342,14 @@ void tst_NMTime::failsAfterConnect()
         const QString server = QStringLiteral("127.0.0.1");
         QCOMPARE(failed.error, SockFailure(failure, server, got, sizeof kAnswer).Message());
     }
-    // The query closes its own connection; the form's Disconnect adds one more.
-    QCOMPARE(log.Events(), kConnectThenDisconnect);
+    // The query closes its own connection; the form's Disconnect adds one more. A reset may
+    // reach the client before it has seen its connection made: then nothing was announced.
+    const QStringList announced = failure == TSockFailure::Reset && log.Events().isEmpty()
+                                      ? QStringList()
+                                      : kConnectThenDisconnect;
+    QCOMPARE(log.Events(), announced);
     client.Disconnect();
-    QCOMPARE(log.Events(), kConnectThenDisconnect + QStringList{"disconnect"});
+    QCOMPARE(log.Events(), announced + QStringList{"disconnect"});
 
     server.SetScript({.value = kAnswer});
     const TOutcome next = Query(client);
