@@ -14,18 +14,18 @@ QString TwoDigits(unsigned value)
 QString LongTime(const DateTimeFields &f, const TFormatSettings &s)
 {
     unsigned hour = f.hour; // 0..23
-    if (s.twelveHour) {
+    if (s.TwelveHour) {
         hour %= 12;
         if (hour == 0)
             hour = 12;
     }
-    const QString time = (s.hourLeadingZero ? TwoDigits(hour) : QString::number(hour)) +
-                         s.timeSeparator + TwoDigits(f.minute) + s.timeSeparator +
+    const QString time = (s.HourLeadingZero ? TwoDigits(hour) : QString::number(hour)) +
+                         s.TimeSeparator + TwoDigits(f.minute) + s.TimeSeparator +
                          TwoDigits(f.second);
-    if (!s.twelveHour)
+    if (!s.TwelveHour)
         return time;
-    const QString &marker = f.hour < 12 ? s.amMarker : s.pmMarker;
-    return s.markerBeforeTime ? marker + u' ' + time : time + u' ' + marker;
+    const QString &marker = f.hour < 12 ? s.AmMarker : s.PmMarker;
+    return s.MarkerBeforeTime ? marker + u' ' + time : time + u' ' + marker;
 }
 } // namespace
 
@@ -33,7 +33,7 @@ QString DateTimeToStr(quorvel::TDateTime value, const TFormatSettings &settings)
 {
     const DateTimeFields f = quorvel::DecodeDateTime(value);
     QString text =
-        settings.locale.toString(QDate(f.year, int(f.month), int(f.day)), settings.shortDateFormat);
+        settings.Locale.toString(QDate(f.year, int(f.month), int(f.day)), settings.ShortDateFormat);
     if (f.hour != 0 || f.minute != 0 || f.second != 0)
         text += u' ' + LongTime(f, settings);
     return text;
