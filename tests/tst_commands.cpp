@@ -170,7 +170,7 @@ void tst_Commands::firstRefreshShowsBothTimes()
     QVERIFY(system == DateTimeToStr(before, ReadFormatSettings()) ||
             system == DateTimeToStr(Now(), ReadFormatSettings()));
     QVERIFY(!form->pnlNowDateTime->text().isEmpty());
-    QVERIFY(FClock.instants.isEmpty());
+    QVERIFY(FClock.Instants.isEmpty());
     QCOMPARE(form->sbStatus->Cause(), QString()); // a success leaves no cause
 }
 
@@ -252,8 +252,8 @@ void tst_Commands::setClockSetsTheServersUtcFields()
 
     QCOMPARE(FServer->Connections(), 3);
     // The server's UTC time to the whole second, nothing added for the time since.
-    QCOMPARE(FClock.instants.size(), 1);
-    QVERIFY(FClock.instants.first() == InstantOf(set));
+    QCOMPARE(FClock.Instants.size(), 1);
+    QVERIFY(FClock.Instants.first() == InstantOf(set));
 
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetOk));
     QCOMPARE(form->sbStatus->Cause(), QString());
@@ -317,7 +317,7 @@ void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure()
     QCOMPARE(Texts(status), expected);
     // The socket's own sentence, beside the status line.
     QCOMPARE(form->sbStatus->Cause(), cause);
-    QVERIFY(FClock.instants.isEmpty());
+    QVERIFY(FClock.Instants.isEmpty());
 }
 
 void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
@@ -329,7 +329,7 @@ void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
     const quint32 refreshed = SettableAnswer();
     const quint32 refused = SettableAnswer() + kLaterAnswer - kAnswer;
     FServer->SetScripts({TScript{.Value = refreshed}, TScript{.PauseMs = 400, .Value = refused}});
-    FClock.accept = false;
+    FClock.Accept = false;
     connect(form->sbStatus, &TStatusBar::SimpleTextChanged, form.get(), [&](const QString &text) {
         if (text == Msg(texts::kReadOk))
             systemAtRefresh = form->pnlDateTime->text();
@@ -337,10 +337,10 @@ void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
 
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
 
-    QCOMPARE(FClock.instants.size(), 1);
-    QVERIFY(FClock.instants.first() == InstantOf(refused));
+    QCOMPARE(FClock.Instants.size(), 1);
+    QVERIFY(FClock.Instants.first() == InstantOf(refused));
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
-    QCOMPARE(form->sbStatus->Cause(), clockcause::CauseText(FClock.refusal));
+    QCOMPARE(form->sbStatus->Cause(), clockcause::CauseText(FClock.Refusal));
     QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(refreshed));
     QVERIFY(!systemAtRefresh.isEmpty());
     QCOMPARE(form->pnlDateTime->text(), systemAtRefresh);
@@ -381,11 +381,11 @@ void tst_Commands::answersAtTheEdgesOfTheSettableRange()
     QCOMPARE(FServer->Connections(), 3);
     QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(answer));
     if (kind == TClockKind::Ok) {
-        QVERIFY(FClock.instants == QList<TClockInstant>{InstantOf(answer)});
+        QVERIFY(FClock.Instants == QList<TClockInstant>{InstantOf(answer)});
         QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetOk));
         QCOMPARE(form->sbStatus->Cause(), QString());
     } else {
-        QVERIFY(FClock.instants.isEmpty());
+        QVERIFY(FClock.Instants.isEmpty());
         QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
         QCOMPARE(form->sbStatus->Cause(), SentenceOf(kind));
     }
@@ -406,7 +406,7 @@ void tst_Commands::unreachableServerNeverTouchesTheClock()
     QCOMPARE(seen.last(), Msg(texts::kSetFailed));
     QVERIFY(refreshFailed < seen.size() - 1);
     QVERIFY(!form->sbStatus->Cause().isEmpty());
-    QVERIFY(FClock.instants.isEmpty());
+    QVERIFY(FClock.Instants.isEmpty());
     QCOMPARE(form->pnlNTPDateTime->text(), ntp);
 }
 
@@ -437,7 +437,7 @@ void tst_Commands::commandsAreDisabledWhileAQueryWaits()
     QVERIFY(disabledDuringQuery);
     QVERIFY(tickedDuringQuery);
     QCOMPARE(FServer->Connections(), 2); // the clicks during the query started nothing
-    QVERIFY(FClock.instants.isEmpty());
+    QVERIFY(FClock.Instants.isEmpty());
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kReadOk));
     QVERIFY(form->btnSet->isEnabled() && form->btnReConnect->isEnabled());
 }
@@ -478,7 +478,7 @@ void tst_Commands::closeDuringACommandEndsItPromptly()
     QVERIFY2(sinceClose.elapsed() < 1000, QByteArray::number(sinceClose.elapsed()));
     // The first refresh and the query cut short; "時間設定" starts no second one.
     QCOMPARE(FServer->Connections(), lookupHangs ? 1 : 2);
-    QVERIFY(FClock.instants.isEmpty());
+    QVERIFY(FClock.Instants.isEmpty());
 }
 
 QTEST_MAIN(tst_Commands)

@@ -316,7 +316,7 @@ void tst_Spacing::windowCommandsAreSpaced()
     QCOMPARE(descriptionDuringWait, sentence);
     QCOMPARE(form.sbStatus->Cause(), QString());
     QCOMPARE(form.sbStatus->accessibleDescription(), QString());
-    QCOMPARE(clockLog.instants.size(), entry == TEntry::SetClock ? 1 : 0);
+    QCOMPARE(clockLog.Instants.size(), entry == TEntry::SetClock ? 1 : 0);
 }
 
 void tst_Spacing::waitSentenceGivesWayToTheEarlierCause()

@@ -164,9 +164,9 @@ void tst_Windows::setClockCommandReachesTheClock()
     const auto after = system_clock::now();
 
     QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kSetOk));
-    QCOMPARE(log.instants.size(), 1);
+    QCOMPARE(log.Instants.size(), 1);
     // The peer sends this machine's time, so the set instant lies within the click.
-    QVERIFY(log.instants.first() >= before - 1s && log.instants.first() <= after + 1s);
+    QVERIFY(log.Instants.first() >= before - 1s && log.Instants.first() <= after + 1s);
 }
 
 void tst_Windows::systemClockRefusesWithoutTheRight()
