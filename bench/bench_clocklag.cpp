@@ -20,15 +20,15 @@ constexpr int kDefaultTicks = 30;
 
 struct TLag
 {
-    std::vector<int> ms;
-    void Record() { ms.push_back(int(QDateTime::currentMSecsSinceEpoch() % 1000)); }
+    std::vector<int> Ms;
+    void Record() { Ms.push_back(int(QDateTime::currentMSecsSinceEpoch() % 1000)); }
     int Median() const
     {
-        auto v = ms;
+        auto v = Ms;
         std::sort(v.begin(), v.end());
         return v.empty() ? -1 : v[v.size() / 2];
     }
-    int Max() const { return ms.empty() ? -1 : *std::max_element(ms.begin(), ms.end()); }
+    int Max() const { return Ms.empty() ? -1 : *std::max_element(Ms.begin(), Ms.end()); }
 };
 } // namespace
 
@@ -48,7 +48,7 @@ int main(int argc, char **argv)
     TLag live, naive;
     QObject::connect(form.tmUpdate, &QTimer::timeout, &form, [&] {
         live.Record();
-        if (int(live.ms.size()) >= ticks)
+        if (int(live.Ms.size()) >= ticks)
             QCoreApplication::quit();
     });
 

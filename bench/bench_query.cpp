@@ -43,14 +43,14 @@ constexpr qsizetype kAnswerBytes = 4;
 
 struct TTiming
 {
-    std::vector<double> ms;
-    int failures = 0;
+    std::vector<double> Ms;
+    int Failures = 0;
 
     double percentile(double p) const
     {
-        if (ms.empty())
+        if (Ms.empty())
             return 0.0;
-        std::vector<double> sorted = ms;
+        std::vector<double> sorted = Ms;
         std::sort(sorted.begin(), sorted.end());
         return sorted[static_cast<size_t>(p * double(sorted.size() - 1) + 0.5)];
     }
@@ -63,9 +63,9 @@ void TimeOnce(TTiming &timing, const std::function<bool()> &run)
     QElapsedTimer clock;
     clock.start();
     const bool ok = run();
-    timing.ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+    timing.Ms.push_back(double(clock.nsecsElapsed()) / 1e6);
     if (!ok)
-        ++timing.failures;
+        ++timing.Failures;
 }
 
 // The same exchange with nothing but blocking calls: connect, read four bytes, close.
@@ -132,8 +132,8 @@ TResolver Answering(const QList<QHostAddress> &addresses)
 
 void PrintRow(const char *name, const TTiming &timing, const TTiming *baseline)
 {
-    std::printf("%-34s %5zu %9.3f %9.3f %6d", name, timing.ms.size(), timing.median(),
-                timing.percentile(0.9), timing.failures);
+    std::printf("%-34s %5zu %9.3f %9.3f %6d", name, timing.Ms.size(), timing.median(),
+                timing.percentile(0.9), timing.Failures);
     if (baseline)
         std::printf("   %5.2fx", timing.median() / baseline->median());
     std::printf("\n");
@@ -224,7 +224,7 @@ int main(int argc, char **argv)
                 "vs blocking");
     PrintRow("blocking POSIX client", blocking, nullptr);
     PrintRow("TNMTime::TimeInt", tnm, &blocking);
-    if (rdate.ms.empty())
+    if (rdate.Ms.empty())
         std::printf("%-34s not installed\n", "rdate -p (whole process)");
     else
         PrintRow("rdate -p (whole process)", rdate, &blocking);
@@ -250,6 +250,6 @@ int main(int argc, char **argv)
     std::printf("answers agree: %s\n",
                 std::abs(qint64(viaBlocking) - qint64(viaClient)) <= 1 ? "yes" : "no");
     const int failures =
-        tnm.failures + blocking.failures + refused.failures + single.failures + dual.failures;
+        tnm.Failures + blocking.Failures + refused.Failures + single.Failures + dual.Failures;
     return failures == 0 ? 0 : 1;
 }

@@ -98,24 +98,24 @@ int main(int argc, char **argv)
 
     struct Case
     {
-        const char *name;
-        QStringList arguments;
-        std::vector<double> ms;
+        const char *Name;
+        QStringList Arguments;
+        std::vector<double> Ms;
     };
     std::vector<Case> cases{{"bare Qt window", {"--child", "bare"}, {}},
                             {"bare window, Japanese label", {"--child", "text"}, {}},
                             {"window (first query refused)", {"--child", "form", closed}, {}},
                             {"window with first refresh", {"--child", "form", answering}, {}}};
-    TimeChild(self, cases[0].arguments); // warm the page cache
+    TimeChild(self, cases[0].Arguments); // warm the page cache
     for (int i = 0; i < runs; ++i)
         for (Case &c : cases) // interleaved, so drift hits every case alike
-            c.ms.push_back(TimeChild(self, c.arguments));
+            c.Ms.push_back(TimeChild(self, c.Arguments));
 
-    const double baseline = Median(cases[0].ms);
+    const double baseline = Median(cases[0].Ms);
     std::printf("platform: %s, %d runs each\n", qgetenv("QT_QPA_PLATFORM").constData(), runs);
     std::printf("%-32s %10s %10s %8s\n", "case", "median ms", "max ms", "ratio");
     for (const Case &c : cases)
-        std::printf("%-32s %10.1f %10.1f %7.2fx\n", c.name, Median(c.ms),
-                    *std::max_element(c.ms.begin(), c.ms.end()), Median(c.ms) / baseline);
+        std::printf("%-32s %10.1f %10.1f %7.2fx\n", c.Name, Median(c.Ms),
+                    *std::max_element(c.Ms.begin(), c.Ms.end()), Median(c.Ms) / baseline);
     return 0;
 }

@@ -32,12 +32,12 @@ constexpr quint32 kUnknownServerTime = 0;
 void SplitFields(const quorvel::CalendarFields &fields, quint16 &Year, quint16 &Month, quint16 &Day,
                  quint16 &Hour, quint16 &Min, quint16 &Sec) noexcept
 {
-    Year = fields.year;
-    Month = fields.month;
-    Day = fields.day;
-    Hour = fields.hour;
-    Min = fields.minute;
-    Sec = fields.second;
+    Year = fields.Year;
+    Month = fields.Month;
+    Day = fields.Day;
+    Hour = fields.Hour;
+    Min = fields.Minute;
+    Sec = fields.Second;
 }
 } // namespace
 

@@ -78,9 +78,9 @@ double Contrast(QRgb a, QRgb b)
 
 struct TTextContrast
 {
-    QRgb background = 0;
-    QRgb text = 0;
-    double ratio = 1.0;
+    QRgb Background = 0;
+    QRgb Text = 0;
+    double Ratio = 1.0;
 };
 
 // The background is the commonest colour of the area; the text is the pixel farthest
@@ -96,13 +96,13 @@ TTextContrast Measure(const QImage &image, const QRect &area)
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         if (it.value() > most) {
             most = it.value();
-            result.background = it.key();
+            result.Background = it.key();
         }
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const double ratio = Contrast(it.key(), result.background);
-        if (ratio > result.ratio) {
-            result.ratio = ratio;
-            result.text = it.key();
+        const double ratio = Contrast(it.key(), result.Background);
+        if (ratio > result.Ratio) {
+            result.Ratio = ratio;
+            result.Text = it.key();
         }
     }
     return result;
@@ -111,9 +111,9 @@ TTextContrast Measure(const QImage &image, const QRect &area)
 QString Describe(const TTextContrast &measured)
 {
     return QStringLiteral("text #%1 on #%2: %3:1")
-        .arg(measured.text & 0xffffff, 6, 16, QLatin1Char('0'))
-        .arg(measured.background & 0xffffff, 6, 16, QLatin1Char('0'))
-        .arg(measured.ratio, 0, 'f', 2);
+        .arg(measured.Text & 0xffffff, 6, 16, QLatin1Char('0'))
+        .arg(measured.Background & 0xffffff, 6, 16, QLatin1Char('0'))
+        .arg(measured.Ratio, 0, 'f', 2);
 }
 } // namespace
 
@@ -196,7 +196,7 @@ void tst_Appearance::textContrast()
     area.moveTopLeft(widget->mapTo(form.get(), area.topLeft()));
 
     const TTextContrast measured = Measure(image, area);
-    QVERIFY2(measured.ratio >= kMinimumContrast, qPrintable(Describe(measured)));
+    QVERIFY2(measured.Ratio >= kMinimumContrast, qPrintable(Describe(measured)));
 }
 
 void tst_Appearance::designColoursStayUnderAThemeChange()

@@ -137,7 +137,7 @@ void tst_Commands::init()
     FServer = std::make_unique<TScriptedTimeServer>();
     QVERIFY(FServer->IsListening());
     TScript script;
-    script.value = kAnswer;
+    script.Value = kAnswer;
     FServer->SetScript(script);
     FClock = {};
 }
@@ -170,7 +170,7 @@ void tst_Commands::firstRefreshShowsBothTimes()
     QVERIFY(system == DateTimeToStr(before, ReadFormatSettings()) ||
             system == DateTimeToStr(Now(), ReadFormatSettings()));
     QVERIFY(!form->pnlNowDateTime->text().isEmpty());
-    QVERIFY(FClock.instants.isEmpty());
+    QVERIFY(FClock.Instants.isEmpty());
     QCOMPARE(form->sbStatus->Cause(), QString()); // a success leaves no cause
 }
 
@@ -189,7 +189,7 @@ void tst_Commands::firstRefreshFailureLeavesPanelsBlank()
 void tst_Commands::firstRefreshTicksWhileTheWindowIsHidden()
 {
     TScript slow = FServer->CurrentScript();
-    slow.pauseMs = 400; // the first answer takes about 1.2 s
+    slow.PauseMs = 400; // the first answer takes about 1.2 s
     FServer->SetScript(slow);
 
     QSet<QString> clockTexts;
@@ -216,7 +216,7 @@ void tst_Commands::failureAfterSuccessKeepsTheEarlierReading()
 {
     auto form = MakeForm(ServerHost());
     TScript script = FServer->CurrentScript();
-    script.value = kLaterAnswer;
+    script.Value = kLaterAnswer;
     FServer->SetScript(script);
     QTest::mouseClick(form->btnReConnect, Qt::LeftButton);
     QCOMPARE(FServer->Connections(), 2); // each refresh makes its own connection
@@ -245,15 +245,15 @@ void tst_Commands::setClockSetsTheServersUtcFields()
     // The click asks twice; only the second answer may reach the clock.
     const quint32 refreshed = SettableAnswer();
     const quint32 set = SettableAnswer() + kLaterAnswer - kAnswer;
-    FServer->SetScripts({TScript{.value = refreshed}, TScript{.value = set}});
+    FServer->SetScripts({TScript{.Value = refreshed}, TScript{.Value = set}});
     QSignalSpy status(form->sbStatus, &TStatusBar::SimpleTextChanged);
 
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
 
     QCOMPARE(FServer->Connections(), 3);
     // The server's UTC time to the whole second, nothing added for the time since.
-    QCOMPARE(FClock.instants.size(), 1);
-    QVERIFY(FClock.instants.first() == InstantOf(set));
+    QCOMPARE(FClock.Instants.size(), 1);
+    QVERIFY(FClock.Instants.first() == InstantOf(set));
 
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetOk));
     QCOMPARE(form->sbStatus->Cause(), QString());
@@ -274,8 +274,8 @@ void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure_data()
 
     const QString connected = Msg(texts::kConnected);
     const QString disconnected = Msg(texts::kDisconnected);
-    const TScript none{.bytes = 0};
-    const TScript cutShort{.bytes = 2, .value = SettableAnswer()};
+    const TScript none{.Bytes = 0};
+    const TScript cutShort{.Bytes = 2, .Value = SettableAnswer()};
     const QString server = QStringLiteral("127.0.0.1");
     constexpr qint64 kWanted = 4;
     const QString shortBy2 = SockFailure(TSockFailure::ShortAnswer, server, 2, kWanted).Message();
@@ -307,7 +307,7 @@ void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure()
     if (refused)
         form->cmbHostName->setCurrentText(ClosedHost());
     else if (setClock)
-        FServer->SetScripts({TScript{.value = SettableAnswer()}, failing});
+        FServer->SetScripts({TScript{.Value = SettableAnswer()}, failing});
     else
         FServer->SetScript(failing);
     QSignalSpy status(form->sbStatus, &TStatusBar::SimpleTextChanged);
@@ -317,7 +317,7 @@ void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure()
     QCOMPARE(Texts(status), expected);
     // The socket's own sentence, beside the status line.
     QCOMPARE(form->sbStatus->Cause(), cause);
-    QVERIFY(FClock.instants.isEmpty());
+    QVERIFY(FClock.Instants.isEmpty());
 }
 
 void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
@@ -328,8 +328,8 @@ void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
     // panel filled from the refused setting would show it.
     const quint32 refreshed = SettableAnswer();
     const quint32 refused = SettableAnswer() + kLaterAnswer - kAnswer;
-    FServer->SetScripts({TScript{.value = refreshed}, TScript{.pauseMs = 400, .value = refused}});
-    FClock.accept = false;
+    FServer->SetScripts({TScript{.Value = refreshed}, TScript{.PauseMs = 400, .Value = refused}});
+    FClock.Accept = false;
     connect(form->sbStatus, &TStatusBar::SimpleTextChanged, form.get(), [&](const QString &text) {
         if (text == Msg(texts::kReadOk))
             systemAtRefresh = form->pnlDateTime->text();
@@ -337,10 +337,10 @@ void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
 
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
 
-    QCOMPARE(FClock.instants.size(), 1);
-    QVERIFY(FClock.instants.first() == InstantOf(refused));
+    QCOMPARE(FClock.Instants.size(), 1);
+    QVERIFY(FClock.Instants.first() == InstantOf(refused));
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
-    QCOMPARE(form->sbStatus->Cause(), clockcause::CauseText(FClock.refusal));
+    QCOMPARE(form->sbStatus->Cause(), clockcause::CauseText(FClock.Refusal));
     QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(refreshed));
     QVERIFY(!systemAtRefresh.isEmpty());
     QCOMPARE(form->pnlDateTime->text(), systemAtRefresh);
@@ -373,7 +373,7 @@ void tst_Commands::answersAtTheEdgesOfTheSettableRange()
 {
     QFETCH(quint32, answer);
     QFETCH(TClockKind, kind);
-    FServer->SetScript(TScript{.value = answer});
+    FServer->SetScript(TScript{.Value = answer});
     auto form = MakeForm(ServerHost());
 
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
@@ -381,11 +381,11 @@ void tst_Commands::answersAtTheEdgesOfTheSettableRange()
     QCOMPARE(FServer->Connections(), 3);
     QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(answer));
     if (kind == TClockKind::Ok) {
-        QVERIFY(FClock.instants == QList<TClockInstant>{InstantOf(answer)});
+        QVERIFY(FClock.Instants == QList<TClockInstant>{InstantOf(answer)});
         QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetOk));
         QCOMPARE(form->sbStatus->Cause(), QString());
     } else {
-        QVERIFY(FClock.instants.isEmpty());
+        QVERIFY(FClock.Instants.isEmpty());
         QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kSetFailed));
         QCOMPARE(form->sbStatus->Cause(), SentenceOf(kind));
     }
@@ -406,7 +406,7 @@ void tst_Commands::unreachableServerNeverTouchesTheClock()
     QCOMPARE(seen.last(), Msg(texts::kSetFailed));
     QVERIFY(refreshFailed < seen.size() - 1);
     QVERIFY(!form->sbStatus->Cause().isEmpty());
-    QVERIFY(FClock.instants.isEmpty());
+    QVERIFY(FClock.Instants.isEmpty());
     QCOMPARE(form->pnlNTPDateTime->text(), ntp);
 }
 
@@ -414,7 +414,7 @@ void tst_Commands::commandsAreDisabledWhileAQueryWaits()
 {
     auto form = MakeForm(ServerHost());
     TScript slow = FServer->CurrentScript();
-    slow.pauseMs = 400; // four bytes over about 1.2 s: at least one clock tick falls inside
+    slow.PauseMs = 400; // four bytes over about 1.2 s: at least one clock tick falls inside
     FServer->SetScript(slow);
     form->pnlNowDateTime->setText(QString());
 
@@ -437,7 +437,7 @@ void tst_Commands::commandsAreDisabledWhileAQueryWaits()
     QVERIFY(disabledDuringQuery);
     QVERIFY(tickedDuringQuery);
     QCOMPARE(FServer->Connections(), 2); // the clicks during the query started nothing
-    QVERIFY(FClock.instants.isEmpty());
+    QVERIFY(FClock.Instants.isEmpty());
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kReadOk));
     QVERIFY(form->btnSet->isEnabled() && form->btnReConnect->isEnabled());
 }
@@ -458,7 +458,7 @@ void tst_Commands::closeDuringACommandEndsItPromptly()
     auto form = MakeForm(ServerHost());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    FServer->SetScript(TScript{.pauseMs = 1000, .value = SettableAnswer()}); // 3 s to answer
+    FServer->SetScript(TScript{.PauseMs = 1000, .Value = SettableAnswer()}); // 3 s to answer
     if (lookupHangs) {
         form->cmbHostName->setCurrentText(QStringLiteral("hangs.quorvel.test"));
         form->NMTime1->Resolver = [](const QString &) -> QList<QHostAddress> {
@@ -478,7 +478,7 @@ void tst_Commands::closeDuringACommandEndsItPromptly()
     QVERIFY2(sinceClose.elapsed() < 1000, QByteArray::number(sinceClose.elapsed()));
     // The first refresh and the query cut short; "時間設定" starts no second one.
     QCOMPARE(FServer->Connections(), lookupHangs ? 1 : 2);
-    QVERIFY(FClock.instants.isEmpty());
+    QVERIFY(FClock.Instants.isEmpty());
 }
 
 QTEST_MAIN(tst_Commands)

@@ -15,13 +15,13 @@ namespace quorvel {
 char *toString(const DateTimeFields &f)
 {
     const QString text = QStringLiteral("%1-%2-%3 %4:%5:%6.%7")
-                             .arg(f.year, 4, 10, QLatin1Char('0'))
-                             .arg(f.month, 2, 10, QLatin1Char('0'))
-                             .arg(f.day, 2, 10, QLatin1Char('0'))
-                             .arg(f.hour, 2, 10, QLatin1Char('0'))
-                             .arg(f.minute, 2, 10, QLatin1Char('0'))
-                             .arg(f.second, 2, 10, QLatin1Char('0'))
-                             .arg(f.millisecond, 3, 10, QLatin1Char('0'));
+                             .arg(f.Year, 4, 10, QLatin1Char('0'))
+                             .arg(f.Month, 2, 10, QLatin1Char('0'))
+                             .arg(f.Day, 2, 10, QLatin1Char('0'))
+                             .arg(f.Hour, 2, 10, QLatin1Char('0'))
+                             .arg(f.Minute, 2, 10, QLatin1Char('0'))
+                             .arg(f.Second, 2, 10, QLatin1Char('0'))
+                             .arg(f.Millisecond, 3, 10, QLatin1Char('0'));
     return qstrdup(text.toUtf8().constData());
 }
 
@@ -91,8 +91,8 @@ void tst_DateTime::fixedPoints()
     QFETCH(DateTimeFields, fields);
     QFETCH(double, value);
 
-    const TDateTime encoded = EncodeDateTime(fields.year, fields.month, fields.day, fields.hour,
-                                             fields.minute, fields.second, fields.millisecond);
+    const TDateTime encoded = EncodeDateTime(fields.Year, fields.Month, fields.Day, fields.Hour,
+                                             fields.Minute, fields.Second, fields.Millisecond);
     QVERIFY2(encoded == value, qPrintable(QString::number(encoded, 'f', 12)));
     QCOMPARE(DecodeDateTime(value), fields);
 }
@@ -126,8 +126,8 @@ void tst_DateTime::everyDayRoundTrips()
                                     (n / kHoursPerDay) % kMinutesPerHour,
                                     (n / 7) % kSecondsPerMinute,
                                     n % kMillisecondsPerSecond};
-        QCOMPARE(DecodeDateTime(EncodeDateTime(y, m, d, fields.hour, fields.minute, fields.second,
-                                               fields.millisecond)),
+        QCOMPARE(DecodeDateTime(EncodeDateTime(y, m, d, fields.Hour, fields.Minute, fields.Second,
+                                               fields.Millisecond)),
                  fields);
 
         if (date == last)

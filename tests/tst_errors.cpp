@@ -113,10 +113,10 @@ void tst_Errors::raisingHandlerShowsTheBoxAndTheProgramGoesOn()
     QCOMPARE(handler.finished, 0); // the rest of the handler was skipped
     QCOMPARE(answerer.Shown().size(), 1);
     const TShownBox &box = answerer.Shown().first();
-    QCOMPARE(box.caption, QStringLiteral("Quorvel"));
-    QCOMPARE(box.text, QStringLiteral("日付が正しくありません."));
-    QCOMPARE(box.icon, QMessageBox::Critical);
-    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.Caption, QStringLiteral("Quorvel"));
+    QCOMPARE(box.Text, QStringLiteral("日付が正しくありません."));
+    QCOMPARE(box.Icon, QMessageBox::Critical);
+    QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
     button.click();
     QCOMPARE(handler.finished, 1);
@@ -137,7 +137,7 @@ void tst_Errors::failingFormCreationShowsNoWindow()
     QVERIFY(created);
     QCOMPARE(application.MainForm(), nullptr);
     QCOMPARE(answerer.Shown().size(), 1);
-    QCOMPARE(answerer.Shown().first().text, QStringLiteral("ソケットを作成できません."));
+    QCOMPARE(answerer.Shown().first().Text, QStringLiteral("ソケットを作成できません."));
     for (QWidget *widget : QApplication::topLevelWidgets())
         QVERIFY2(!widget->isVisible() || qobject_cast<QMessageBox *>(widget),
                  qPrintable(widget->metaObject()->className()));
@@ -176,7 +176,7 @@ void tst_Errors::errorWithoutMessageIsNamedInJapanese()
         button.click();
     }
     QCOMPARE(answerer.Shown().size(), 1);
-    QCOMPARE(answerer.Shown().first().text, ErrorBoxText(QString::fromUtf8(texts::kUnknownCause)));
+    QCOMPARE(answerer.Shown().first().Text, ErrorBoxText(QString::fromUtf8(texts::kUnknownCause)));
 }
 
 QTEST_MAIN(tst_Errors)

@@ -156,7 +156,7 @@ void tst_Keyboard::focusStaysOnTheCommandsButton()
                  qPrintable(focus ? focus->objectName() : QStringLiteral("(none)")));
     QCOMPARE(QApplication::focusWidget(), target);
     QCOMPARE(FServer->Connections(), queries);
-    QCOMPARE(FClockLog.instants.size(), button == u"btnSet" ? 1 : 0);
+    QCOMPARE(FClockLog.Instants.size(), button == u"btnSet" ? 1 : 0);
     // A close asked for during the command would take effect now.
     QTest::qWait(50);
     QVERIFY(FForm->isVisible());
@@ -192,7 +192,7 @@ void tst_Keyboard::returnInTheServerFieldReadsTheTypedServer()
     QCOMPARE(FForm->sbStatus->SimpleText(), QString::fromUtf8(texts::kReadOk));
     QCOMPARE(QApplication::focusWidget(), FForm->cmbHostName); // the editor's focus proxy
     QCOMPARE(FForm->cmbHostName->count(), 1); // the typed server is no new list entry
-    QVERIFY(FClockLog.instants.isEmpty());
+    QVERIFY(FClockLog.Instants.isEmpty());
 }
 
 void tst_Keyboard::serverFieldKeysWaitForTheRunningCommand_data()
@@ -239,7 +239,7 @@ void tst_Keyboard::serverFieldKeysWaitForTheRunningCommand()
     QCOMPARE(QApplication::focusWidget(), FForm->cmbHostName);
     QCOMPARE(FServer->Connections(), queries);
     QCOMPARE(Texts(status), expected);
-    QCOMPARE(FClockLog.instants.size(), button == u"btnSet" ? 1 : 0);
+    QCOMPARE(FClockLog.Instants.size(), button == u"btnSet" ? 1 : 0);
 }
 
 void tst_Keyboard::focusMovedByTheUserIsKept()

@@ -52,16 +52,16 @@ const QString kTestName = QStringLiteral("time.quorvel.test");
 
 struct TOutcome
 {
-    std::optional<quint32> value;
-    std::optional<TSockFailure> failure;
-    QString error;
-    qint64 ms = 0;
+    std::optional<quint32> Value;
+    std::optional<TSockFailure> Failure;
+    QString Error;
+    qint64 Ms = 0;
 
     QByteArray Describe() const
     {
-        const QString what = value ? QStringLiteral("value %1").arg(*value)
-                                   : QStringLiteral("error \"%1\"").arg(error);
-        return QStringLiteral("%1 after %2 ms").arg(what).arg(ms).toUtf8();
+        const QString what = Value ? QStringLiteral("value %1").arg(*Value)
+                                   : QStringLiteral("error \"%1\"").arg(Error);
+        return QStringLiteral("%1 after %2 ms").arg(what).arg(Ms).toUtf8();
     }
 };
 
@@ -72,12 +72,12 @@ TOutcome Query(TNMTime &client)
     QElapsedTimer clock;
     clock.start();
     try {
-        outcome.value = client.TimeInt();
+        outcome.Value = client.TimeInt();
     } catch (const ESockError &error) {
-        outcome.failure = error.Kind();
-        outcome.error = error.Message();
+        outcome.Failure = error.Kind();
+        outcome.Error = error.Message();
     }
-    outcome.ms = clock.elapsed();
+    outcome.Ms = clock.elapsed();
     return outcome;
 }
 
@@ -138,7 +138,7 @@ class TNamedPeers
 public:
     explicit TNamedPeers(const QStringList &roles)
     {
-        FServer.SetScript({.value = kAnswer});
+        FServer.SetScript({.Value = kAnswer});
         quint8 host = kFirstOtherHost;
         for (const QString &role : roles) {
             if (role == u"server") {
@@ -262,13 +262,13 @@ void tst_NMTime::freshComponent()
 void tst_NMTime::answer_data()
 {
     QTest::addColumn<TScript>("script");
-    QTest::newRow("four bytes at once") << TScript{.value = kAnswer};
-    QTest::newRow("one byte at a time") << TScript{.pauseMs = 60, .value = kAnswer};
-    QTest::newRow("eight bytes, the first four count") << TScript{.bytes = 8, .value = kAnswer};
+    QTest::newRow("four bytes at once") << TScript{.Value = kAnswer};
+    QTest::newRow("one byte at a time") << TScript{.PauseMs = 60, .Value = kAnswer};
+    QTest::newRow("eight bytes, the first four count") << TScript{.Bytes = 8, .Value = kAnswer};
     QTest::newRow("four bytes, server keeps the line open")
-        << TScript{.ending = TEnding::StayOpen, .value = kAnswer};
-    QTest::newRow("zero") << TScript{.value = 0u};
-    QTest::newRow("all ones") << TScript{.value = 0xFFFFFFFFu};
+        << TScript{.Ending = TEnding::StayOpen, .Value = kAnswer};
+    QTest::newRow("zero") << TScript{.Value = 0u};
+    QTest::newRow("all ones") << TScript{.Value = 0xFFFFFFFFu};
 }
 
 void tst_NMTime::answer()
@@ -283,10 +283,10 @@ void tst_NMTime::answer()
     // Twice on one component: nothing of the first answer may reach the second.
     for (int round = 0; round < 2; ++round) {
         const TOutcome outcome = Query(client);
-        QVERIFY2(outcome.value, outcome.Describe());
-        QCOMPARE(*outcome.value, *script.value);
+        QVERIFY2(outcome.Value, outcome.Describe());
+        QCOMPARE(*outcome.Value, *script.Value);
         // Four bytes suffice; waiting for the server's close would cost the time-out.
-        QVERIFY2(outcome.ms < kPatientTimeOutMs / 2, outcome.Describe());
+        QVERIFY2(outcome.Ms < kPatientTimeOutMs / 2, outcome.Describe());
     }
     QCOMPARE(log.Events(), kConnectThenDisconnect + kConnectThenDisconnect);
     QCOMPARE(server.Connections(), 2);
@@ -301,19 +301,19 @@ void tst_NMTime::failsAfterConnect_data()
     QTest::addColumn<int>("got"); // the bytes a short answer reports; -1 for other failures
     using F = TSockFailure;
     QTest::newRow("three bytes then close")
-        << TScript{.bytes = 3, .value = kAnswer} << false << F::ShortAnswer << 3;
+        << TScript{.Bytes = 3, .Value = kAnswer} << false << F::ShortAnswer << 3;
     QTest::newRow("one byte then close")
-        << TScript{.bytes = 1, .value = kAnswer} << false << F::ShortAnswer << 1;
-    QTest::newRow("nothing then close") << TScript{.bytes = 0} << false << F::ShortAnswer << 0;
-    QTest::newRow("reset") << TScript{.bytes = 0, .ending = TEnding::Reset} << false << F::Reset
+        << TScript{.Bytes = 1, .Value = kAnswer} << false << F::ShortAnswer << 1;
+    QTest::newRow("nothing then close") << TScript{.Bytes = 0} << false << F::ShortAnswer << 0;
+    QTest::newRow("reset") << TScript{.Bytes = 0, .Ending = TEnding::Reset} << false << F::Reset
                            << -1;
     QTest::newRow("three bytes then reset")
-        << TScript{.bytes = 3, .ending = TEnding::Reset, .value = kAnswer} << false << F::Reset
+        << TScript{.Bytes = 3, .Ending = TEnding::Reset, .Value = kAnswer} << false << F::Reset
         << -1;
     QTest::newRow("nothing, line stays open")
-        << TScript{.bytes = 0, .ending = TEnding::StayOpen} << true << F::AnswerTimedOut << -1;
+        << TScript{.Bytes = 0, .Ending = TEnding::StayOpen} << true << F::AnswerTimedOut << -1;
     QTest::newRow("three bytes, line stays open")
-        << TScript{.bytes = 3, .ending = TEnding::StayOpen, .value = kAnswer} << true
+        << TScript{.Bytes = 3, .Ending = TEnding::StayOpen, .Value = kAnswer} << true
         << F::AnswerTimedOut << -1;
 }
 
@@ -330,17 +330,17 @@ void tst_NMTime::failsAfterConnect()
     const TSignalLog log(client);
 
     const TOutcome failed = Query(client);
-    QVERIFY2(!failed.value, failed.Describe());
+    QVERIFY2(!failed.Value, failed.Describe());
     if (waitsForTimeOut) {
-        QVERIFY2(failed.ms >= kShortTimeOutMs - kEarlyMs, failed.Describe());
-        QVERIFY2(failed.ms < kShortTimeOutMs + kLateMs, failed.Describe());
+        QVERIFY2(failed.Ms >= kShortTimeOutMs - kEarlyMs, failed.Describe());
+        QVERIFY2(failed.Ms < kShortTimeOutMs + kLateMs, failed.Describe());
     } else {
-        QVERIFY2(failed.ms < kShortTimeOutMs, failed.Describe());
+        QVERIFY2(failed.Ms < kShortTimeOutMs, failed.Describe());
     }
-    QVERIFY2(failed.failure == failure, failed.Describe());
+    QVERIFY2(failed.Failure == failure, failed.Describe());
     if (got >= 0) {
         const QString server = QStringLiteral("127.0.0.1");
-        QCOMPARE(failed.error, SockFailure(failure, server, got, sizeof kAnswer).Message());
+        QCOMPARE(failed.Error, SockFailure(failure, server, got, sizeof kAnswer).Message());
     }
     // The query closes its own connection; the form's Disconnect adds one more. A reset may
     // reach the client before it has seen its connection made: then nothing was announced.
@@ -351,9 +351,9 @@ void tst_NMTime::failsAfterConnect()
     client.Disconnect();
     QCOMPARE(log.Events(), announced + QStringList{"disconnect"});
 
-    server.SetScript({.value = kAnswer});
+    server.SetScript({.Value = kAnswer});
     const TOutcome next = Query(client);
-    QVERIFY2(next.value == kAnswer, next.Describe());
+    QVERIFY2(next.Value == kAnswer, next.Describe());
 }
 
 void tst_NMTime::hostForms_data()
@@ -393,7 +393,7 @@ void tst_NMTime::hostForms()
     TScriptedTimeServer peer(server.toLatin1().constData());
     if (!peer.IsListening())
         QSKIP("no such loopback address here");
-    peer.SetScript({.value = kAnswer});
+    peer.SetScript({.Value = kAnswer});
     TNMTime client;
     const quint16 port = peer.Port();
     QString typed = host;
@@ -402,7 +402,7 @@ void tst_NMTime::hostForms()
     Aim(client, typed, portInHost ? TScriptedTimeServer::UnusedPort() : port, kPatientTimeOutMs);
 
     const TOutcome outcome = Query(client);
-    QVERIFY2(outcome.value == kAnswer, outcome.Describe());
+    QVERIFY2(outcome.Value == kAnswer, outcome.Describe());
     QCOMPARE(peer.Connections(), 1);
 }
 
@@ -442,7 +442,7 @@ void tst_NMTime::namesAreLookedUp()
     Aim(client, host, peers.Server().Port(), kPatientTimeOutMs);
 
     const TOutcome outcome = Query(client);
-    QVERIFY2(outcome.value == kAnswer, outcome.Describe());
+    QVERIFY2(outcome.Value == kAnswer, outcome.Describe());
     const std::lock_guard lock(*mutex);
     QCOMPARE(*asked, QStringList{aceName.isEmpty() ? host.section(u':', 0, 0) : aceName});
 }
@@ -498,7 +498,7 @@ void tst_NMTime::badHostNeverConnects()
     QFETCH(QString, host);
     QFETCH(TSockFailure, failure);
     TScriptedTimeServer server;
-    server.SetScript({.value = kAnswer});
+    server.SetScript({.Value = kAnswer});
     TNMTime client;
     Aim(client, host, server.Port(), kShortTimeOutMs);
     // Refused before any lookup; one that slips through reaches the live server, not DNS.
@@ -510,9 +510,9 @@ void tst_NMTime::badHostNeverConnects()
     const TSignalLog log(client);
 
     const TOutcome outcome = Query(client);
-    QVERIFY2(!outcome.value, outcome.Describe());
-    QVERIFY2(outcome.ms < kShortTimeOutMs + kLateMs, outcome.Describe());
-    QVERIFY2(outcome.failure == failure, outcome.Describe());
+    QVERIFY2(!outcome.Value, outcome.Describe());
+    QVERIFY2(outcome.Ms < kShortTimeOutMs + kLateMs, outcome.Describe());
+    QVERIFY2(outcome.Failure == failure, outcome.Describe());
     QCOMPARE(log.Events(), QStringList());
     QCOMPARE(server.Connections(), 0);
     QCOMPARE(lookups->load(), 0);
@@ -534,9 +534,9 @@ void tst_NMTime::refusedFailsPromptly()
     const TSignalLog log(client);
 
     const TOutcome outcome = Query(client);
-    QVERIFY2(!outcome.value, outcome.Describe());
-    QVERIFY2(outcome.ms < kPromptMs, outcome.Describe());
-    QVERIFY2(outcome.failure == TSockFailure::Refused, outcome.Describe());
+    QVERIFY2(!outcome.Value, outcome.Describe());
+    QVERIFY2(outcome.Ms < kPromptMs, outcome.Describe());
+    QVERIFY2(outcome.Failure == TSockFailure::Refused, outcome.Describe());
     QCOMPARE(log.Events(), QStringList());
 }
 
@@ -550,10 +550,10 @@ void tst_NMTime::silentAddressFailsAtTimeOut()
     const TSignalLog log(client);
 
     const TOutcome outcome = Query(client);
-    QVERIFY2(!outcome.value, outcome.Describe());
-    QVERIFY2(outcome.ms >= kShortTimeOutMs - kEarlyMs, outcome.Describe());
-    QVERIFY2(outcome.ms < kShortTimeOutMs + kLateMs, outcome.Describe());
-    QVERIFY2(outcome.failure == TSockFailure::ConnectTimedOut, outcome.Describe());
+    QVERIFY2(!outcome.Value, outcome.Describe());
+    QVERIFY2(outcome.Ms >= kShortTimeOutMs - kEarlyMs, outcome.Describe());
+    QVERIFY2(outcome.Ms < kShortTimeOutMs + kLateMs, outcome.Describe());
+    QVERIFY2(outcome.Failure == TSockFailure::ConnectTimedOut, outcome.Describe());
     QCOMPARE(log.Events(), QStringList());
 }
 
@@ -643,16 +643,16 @@ void tst_NMTime::namedServer()
     const TSignalLog log(client);
 
     const TOutcome outcome = Query(client);
-    QVERIFY2(outcome.ms >= minMs && outcome.ms < maxMs, outcome.Describe());
+    QVERIFY2(outcome.Ms >= minMs && outcome.Ms < maxMs, outcome.Describe());
     if (!failure) {
-        QVERIFY2(outcome.value == kAnswer, outcome.Describe());
+        QVERIFY2(outcome.Value == kAnswer, outcome.Describe());
         // One OnConnect, for the winner; the attempts that lost say nothing.
         QCOMPARE(log.Events(), kConnectThenDisconnect);
         QCOMPARE(peers.Server().Connections(), 1);
     } else {
-        QVERIFY2(!outcome.value, outcome.Describe());
-        QVERIFY2(outcome.failure == failure, outcome.Describe());
-        QVERIFY2(outcome.error.contains(kTestName), outcome.Describe());
+        QVERIFY2(!outcome.Value, outcome.Describe());
+        QVERIFY2(outcome.Failure == failure, outcome.Describe());
+        QVERIFY2(outcome.Error.contains(kTestName), outcome.Describe());
         QCOMPARE(log.Events(), QStringList());
     }
 }
@@ -676,8 +676,8 @@ void tst_NMTime::earlierAttemptKeepsRunningAfterTheNextStarts()
     const TSignalLog log(client);
 
     const TOutcome outcome = Query(client);
-    QVERIFY2(outcome.value == kAnswer, outcome.Describe());
-    QVERIFY2(outcome.ms >= kWakeAfter.count(), outcome.Describe());
+    QVERIFY2(outcome.Value == kAnswer, outcome.Describe());
+    QVERIFY2(outcome.Ms >= kWakeAfter.count(), outcome.Describe());
     QCOMPARE(log.Events(), kConnectThenDisconnect);
 }
 
@@ -692,10 +692,10 @@ void tst_NMTime::lookupTimesOutAndItsLateAnswerIsDropped()
         return wrong(name);
     };
     const TOutcome slow = Query(client);
-    QVERIFY2(!slow.value, slow.Describe());
-    QVERIFY2(slow.ms >= kShortTimeOutMs - kEarlyMs && slow.ms < kShortTimeOutMs + kLateMs,
+    QVERIFY2(!slow.Value, slow.Describe());
+    QVERIFY2(slow.Ms >= kShortTimeOutMs - kEarlyMs && slow.Ms < kShortTimeOutMs + kLateMs,
              slow.Describe());
-    QVERIFY2(slow.failure == TSockFailure::LookupTimedOut, slow.Describe());
+    QVERIFY2(slow.Failure == TSockFailure::LookupTimedOut, slow.Describe());
 
     // The next lookup is still out when the abandoned one answers with a refusing address.
     client.Resolver = [right = answering.Resolver()](const QString &name) {
@@ -704,7 +704,7 @@ void tst_NMTime::lookupTimesOutAndItsLateAnswerIsDropped()
     };
     client.TimeOut = kPatientTimeOutMs;
     const TOutcome next = Query(client);
-    QVERIFY2(next.value == kAnswer, next.Describe());
+    QVERIFY2(next.Value == kAnswer, next.Describe());
 }
 
 void tst_NMTime::causesAreLoggedOnlyWhenAsked()
@@ -725,16 +725,16 @@ void tst_NMTime::causesAreLoggedOnlyWhenAsked()
         kPatientTimeOutMs);
 
     const TOutcome quiet = Query(client);
-    QVERIFY2(!quiet.value, quiet.Describe());
+    QVERIFY2(!quiet.Value, quiet.Describe());
     QCOMPARE(logged, QStringList());
 
     QLoggingCategory::setFilterRules(QStringLiteral("quorvel.net.info=true"));
     const TOutcome told = Query(client);
     // The system's own (English) wording is logged beside the cause, never inside it.
     QCOMPARE(logged.size(), 2);
-    QCOMPARE(logged.last(), told.error);
-    QVERIFY2(!logged.first().contains(told.error), qPrintable(logged.join(u'\n')));
-    QVERIFY2(!told.error.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), told.Describe());
+    QCOMPARE(logged.last(), told.Error);
+    QVERIFY2(!logged.first().contains(told.Error), qPrintable(logged.join(u'\n')));
+    QVERIFY2(!told.Error.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), told.Describe());
 }
 
 void tst_NMTime::timersKeepFiringDuringQuery()
@@ -743,7 +743,7 @@ void tst_NMTime::timersKeepFiringDuringQuery()
     constexpr int kTickMs = 20;
     constexpr int kMinTicks = 5; // about 15 are due; a blocked thread gets one at most
     TScriptedTimeServer server;
-    server.SetScript({.pauseMs = kPauseMs, .value = kAnswer});
+    server.SetScript({.PauseMs = kPauseMs, .Value = kAnswer});
     TNMTime client;
     Aim(client, QStringLiteral("127.0.0.1"), server.Port(), kPatientTimeOutMs);
 
@@ -754,7 +754,7 @@ void tst_NMTime::timersKeepFiringDuringQuery()
     const TOutcome outcome = Query(client);
     ticker.stop();
 
-    QVERIFY2(outcome.value == kAnswer, outcome.Describe());
+    QVERIFY2(outcome.Value == kAnswer, outcome.Describe());
     QVERIFY2(ticks >= kMinTicks, QByteArray::number(ticks));
 }
 
@@ -763,7 +763,7 @@ void tst_NMTime::secondQueryIsRefusedWhileOneRuns()
     constexpr int kPauseMs = 100;
     constexpr int kClickAfterMs = 50; // inside the first query's read
     TScriptedTimeServer server;
-    server.SetScript({.pauseMs = kPauseMs, .value = kAnswer});
+    server.SetScript({.PauseMs = kPauseMs, .Value = kAnswer});
     TNMTime client;
     Aim(client, QStringLiteral("127.0.0.1"), server.Port(), kPatientTimeOutMs);
     const TSignalLog log(client);
@@ -774,17 +774,17 @@ void tst_NMTime::secondQueryIsRefusedWhileOneRuns()
     QTimer::singleShot(kClickAfterMs, &client, [&] {
         busyAtClick = client.Busy();
         second = Query(client);
-        if (!second->value)
+        if (!second->Value)
             client.Disconnect();
     });
     const TOutcome first = Query(client);
 
     QVERIFY(busyAtClick);
     QVERIFY(second);
-    QVERIFY2(!second->value, second->Describe());
-    QVERIFY2(second->ms < kClickAfterMs, second->Describe());
-    QVERIFY2(second->failure == TSockFailure::StillRunning, second->Describe());
-    QVERIFY2(first.value == kAnswer, first.Describe());
+    QVERIFY2(!second->Value, second->Describe());
+    QVERIFY2(second->Ms < kClickAfterMs, second->Describe());
+    QVERIFY2(second->Failure == TSockFailure::StillRunning, second->Describe());
+    QVERIFY2(first.Value == kAnswer, first.Describe());
     QCOMPARE(server.Connections(), 1);
     // The refused caller's Disconnect leaves the running query alone, signal included.
     QCOMPARE(log.Events(), kConnectThenDisconnect);
@@ -796,7 +796,7 @@ void tst_NMTime::quittingEndsQueryWithoutValue()
     constexpr int kPauseMs = 200; // the whole answer would take 600 ms
     constexpr int kQuitAfterMs = 100;
     TScriptedTimeServer server;
-    server.SetScript({.pauseMs = kPauseMs, .value = kAnswer});
+    server.SetScript({.PauseMs = kPauseMs, .Value = kAnswer});
     TNMTime client;
     Aim(client, QStringLiteral("127.0.0.1"), server.Port(), kPatientTimeOutMs);
 
@@ -807,9 +807,9 @@ void tst_NMTime::quittingEndsQueryWithoutValue()
     QCoreApplication::exec();
 
     QVERIFY(outcome);
-    QVERIFY2(!outcome->value, outcome->Describe());
-    QVERIFY2(outcome->ms < kQuitAfterMs + kPromptMs, outcome->Describe());
-    QVERIFY2(outcome->failure == TSockFailure::Interrupted, outcome->Describe());
+    QVERIFY2(!outcome->Value, outcome->Describe());
+    QVERIFY2(outcome->Ms < kQuitAfterMs + kPromptMs, outcome->Describe());
+    QVERIFY2(outcome->Failure == TSockFailure::Interrupted, outcome->Describe());
     QVERIFY(!client.Busy());
 }
 
@@ -834,7 +834,7 @@ void tst_NMTime::resetDuringHandshakeIsOneConnectionPerAddress()
             std::make_unique<TScriptedTimeServer>(address.toLatin1().constData(), port));
         if (!servers.back()->IsListening())
             QSKIP("no such loopback address here");
-        servers.back()->SetScript({.bytes = 0, .ending = TEnding::Reset});
+        servers.back()->SetScript({.Bytes = 0, .Ending = TEnding::Reset});
         port = servers.back()->Port();
         watched << servers.back().get();
         resolved << QHostAddress(address);
@@ -848,8 +848,8 @@ void tst_NMTime::resetDuringHandshakeIsOneConnectionPerAddress()
         const TOutcome outcome = Query(client);
         for (const TScriptedTimeServer *server : watched)
             QCOMPARE(server->Connections(), query);
-        QVERIFY2(!outcome.value, outcome.Describe());
-        QVERIFY2(outcome.failure == TSockFailure::Reset, outcome.Describe());
+        QVERIFY2(!outcome.Value, outcome.Describe());
+        QVERIFY2(outcome.Failure == TSockFailure::Reset, outcome.Describe());
     }
 }
 

@@ -16,12 +16,12 @@ namespace quorvel {
 char *toString(const CalendarFields &f)
 {
     const QString text = QStringLiteral("%1-%2-%3 %4:%5:%6")
-                             .arg(f.year, 4, 10, QLatin1Char('0'))
-                             .arg(f.month, 2, 10, QLatin1Char('0'))
-                             .arg(f.day, 2, 10, QLatin1Char('0'))
-                             .arg(f.hour, 2, 10, QLatin1Char('0'))
-                             .arg(f.minute, 2, 10, QLatin1Char('0'))
-                             .arg(f.second, 2, 10, QLatin1Char('0'));
+                             .arg(f.Year, 4, 10, QLatin1Char('0'))
+                             .arg(f.Month, 2, 10, QLatin1Char('0'))
+                             .arg(f.Day, 2, 10, QLatin1Char('0'))
+                             .arg(f.Hour, 2, 10, QLatin1Char('0'))
+                             .arg(f.Minute, 2, 10, QLatin1Char('0'))
+                             .arg(f.Second, 2, 10, QLatin1Char('0'));
     return qstrdup(text.toUtf8().constData());
 }
 

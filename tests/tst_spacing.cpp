@@ -87,7 +87,7 @@ public:
     TTwoServers()
     {
         for (TScriptedTimeServer *server : {&FFirst, &FSecond})
-            server->SetScript({.value = kAnswer});
+            server->SetScript({.Value = kAnswer});
     }
 
     bool IsReady() const noexcept { return FFirst.IsListening() && FSecond.IsListening(); }
@@ -210,7 +210,7 @@ void tst_Spacing::attemptsOfOneQueryAreNotSpaced()
 {
     // The first address refuses, the next is tried at once, not a spacing later.
     TScriptedTimeServer server("127.0.0.2");
-    server.SetScript({.value = kAnswer});
+    server.SetScript({.Value = kAnswer});
     TNMTime client;
     client.Resolver = [](const QString &) {
         return QList<QHostAddress>{Loopback(40), Loopback(kFirstHost)};
@@ -229,7 +229,7 @@ void tst_Spacing::abortDuringTheWaitConnectsNothing()
 {
     constexpr auto kAbortAfter = 100ms;
     TScriptedTimeServer server("127.0.0.2");
-    server.SetScript({.value = kAnswer});
+    server.SetScript({.Value = kAnswer});
     TNMTime client;
     client.Host = QStringLiteral("127.0.0.2");
     client.Port = server.Port();
@@ -316,7 +316,7 @@ void tst_Spacing::windowCommandsAreSpaced()
     QCOMPARE(descriptionDuringWait, sentence);
     QCOMPARE(form.sbStatus->Cause(), QString());
     QCOMPARE(form.sbStatus->accessibleDescription(), QString());
-    QCOMPARE(clockLog.instants.size(), entry == TEntry::SetClock ? 1 : 0);
+    QCOMPARE(clockLog.Instants.size(), entry == TEntry::SetClock ? 1 : 0);
 }
 
 void tst_Spacing::waitSentenceGivesWayToTheEarlierCause()

@@ -120,7 +120,7 @@ void tst_StuckBus::init()
     FServer = std::make_unique<TScriptedTimeServer>();
     QVERIFY(FServer->IsListening());
     TScriptedTimeServer::TScript script;
-    script.value = SettableAnswer();
+    script.Value = SettableAnswer();
     FServer->SetScript(script);
 }
 

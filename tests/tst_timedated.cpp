@@ -190,7 +190,7 @@ void tst_Timedated::windowShowsTheRefusalAndItsCause()
     TScriptedTimeServer server;
     QVERIFY(server.IsListening());
     TScriptedTimeServer::TScript script;
-    script.value = SettableAnswer();
+    script.Value = SettableAnswer();
     server.SetScript(script);
 
     TForm1 form(CreateSystemClock(), {QStringLiteral("127.0.0.1:%1").arg(server.Port())});

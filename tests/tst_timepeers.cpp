@@ -83,12 +83,12 @@ void tst_TimePeers::rdateReadsAsWeDo_data()
         ServerSecondsOf(QDateTime(QDate(2024, 2, 29), QTime(12, 34, 56), Qt::UTC));
     QTest::addColumn<TScriptedTimeServer::TScript>("script");
     QTest::addColumn<bool>("complete");
-    QTest::newRow("leap day 2024") << TScriptedTimeServer::TScript{.value = leapDay} << true;
+    QTest::newRow("leap day 2024") << TScriptedTimeServer::TScript{.Value = leapDay} << true;
     QTest::newRow("last second before the 2036 wrap")
-        << TScriptedTimeServer::TScript{.value = 0xFFFFFFFFu} << true;
+        << TScriptedTimeServer::TScript{.Value = 0xFFFFFFFFu} << true;
     QTest::newRow("three bytes then close")
-        << TScriptedTimeServer::TScript{.bytes = 3, .value = leapDay} << false;
-    QTest::newRow("nothing then close") << TScriptedTimeServer::TScript{.bytes = 0} << false;
+        << TScriptedTimeServer::TScript{.Bytes = 3, .Value = leapDay} << false;
+    QTest::newRow("nothing then close") << TScriptedTimeServer::TScript{.Bytes = 0} << false;
 }
 
 void tst_TimePeers::rdateReadsAsWeDo()
@@ -123,8 +123,8 @@ void tst_TimePeers::rdateReadsAsWeDo()
         QVERIFY_THROWS_EXCEPTION(ESockError, client.TimeInt());
         return;
     }
-    QCOMPARE(ParseRdate(output), FromServerSeconds(*script.value));
-    QCOMPARE(client.TimeInt(), *script.value);
+    QCOMPARE(ParseRdate(output), FromServerSeconds(*script.Value));
+    QCOMPARE(client.TimeInt(), *script.Value);
     QVERIFY2(errors.isEmpty(), qPrintable(errors));
 }
 

@@ -42,15 +42,15 @@ QHash<QString, quint16> Peers()
 
 struct TOutcome
 {
-    std::optional<quint32> value;
-    QString error;
-    qint64 ms = 0;
+    std::optional<quint32> Value;
+    QString Error;
+    qint64 Ms = 0;
 
     QByteArray Describe() const
     {
-        const QString what = value ? QStringLiteral("value %1").arg(*value)
-                                   : QStringLiteral("error \"%1\"").arg(error);
-        return QStringLiteral("%1 after %2 ms").arg(what).arg(ms).toUtf8();
+        const QString what = Value ? QStringLiteral("value %1").arg(*Value)
+                                   : QStringLiteral("error \"%1\"").arg(Error);
+        return QStringLiteral("%1 after %2 ms").arg(what).arg(Ms).toUtf8();
     }
 };
 
@@ -63,11 +63,11 @@ TOutcome Query(const QString &host, int timeOutMs)
     QElapsedTimer clock;
     clock.start();
     try {
-        outcome.value = client.TimeInt();
+        outcome.Value = client.TimeInt();
     } catch (const ESockError &error) {
-        outcome.error = error.Message();
+        outcome.Error = error.Message();
     }
-    outcome.ms = clock.elapsed();
+    outcome.Ms = clock.elapsed();
     return outcome;
 }
 } // namespace
@@ -122,7 +122,7 @@ void tst_Windows::answer()
     // Winsock starts with the first lookup, and a second query must find it still running.
     for (int round = 0; round < 2; ++round) {
         const TOutcome outcome = Query(Host(host), kPatientTimeOutMs);
-        QVERIFY2(outcome.value == kAnswer, outcome.Describe());
+        QVERIFY2(outcome.Value == kAnswer, outcome.Describe());
     }
 }
 
@@ -145,11 +145,11 @@ void tst_Windows::failure()
     QFETCH(QString, cause);
 
     const TOutcome outcome = Query(Host(host), kShortTimeOutMs);
-    QVERIFY2(!outcome.value, outcome.Describe());
+    QVERIFY2(!outcome.Value, outcome.Describe());
     if (waitsForTimeOut)
-        QVERIFY2(outcome.ms >= kShortTimeOutMs - kEarlyMs, outcome.Describe());
-    QVERIFY2(outcome.ms < kShortTimeOutMs + kLateMs, outcome.Describe());
-    QVERIFY2(outcome.error.contains(cause), outcome.Describe());
+        QVERIFY2(outcome.Ms >= kShortTimeOutMs - kEarlyMs, outcome.Describe());
+    QVERIFY2(outcome.Ms < kShortTimeOutMs + kLateMs, outcome.Describe());
+    QVERIFY2(outcome.Error.contains(cause), outcome.Describe());
 }
 
 void tst_Windows::setClockCommandReachesTheClock()
@@ -164,9 +164,9 @@ void tst_Windows::setClockCommandReachesTheClock()
     const auto after = system_clock::now();
 
     QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kSetOk));
-    QCOMPARE(log.instants.size(), 1);
+    QCOMPARE(log.Instants.size(), 1);
     // The peer sends this machine's time, so the set instant lies within the click.
-    QVERIFY(log.instants.first() >= before - 1s && log.instants.first() <= after + 1s);
+    QVERIFY(log.Instants.first() >= before - 1s && log.Instants.first() <= after + 1s);
 }
 
 void tst_Windows::systemClockRefusesWithoutTheRight()

@@ -18,13 +18,13 @@ DateTimeFields DecodeDateTime(TDateTime value) noexcept
     const year_month_day date = DateOfDayNumber(dayNumber);
 
     return DateTimeFields{
-        .year = static_cast<int>(date.year()),
-        .month = static_cast<unsigned>(date.month()),
-        .day = static_cast<unsigned>(date.day()),
-        .hour = static_cast<unsigned>(time.hours().count()),
-        .minute = static_cast<unsigned>(time.minutes().count()),
-        .second = static_cast<unsigned>(time.seconds().count()),
-        .millisecond = static_cast<unsigned>(time.subseconds().count()),
+        .Year = static_cast<int>(date.year()),
+        .Month = static_cast<unsigned>(date.month()),
+        .Day = static_cast<unsigned>(date.day()),
+        .Hour = static_cast<unsigned>(time.hours().count()),
+        .Minute = static_cast<unsigned>(time.minutes().count()),
+        .Second = static_cast<unsigned>(time.seconds().count()),
+        .Millisecond = static_cast<unsigned>(time.subseconds().count()),
     };
 }
 

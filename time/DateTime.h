@@ -16,13 +16,13 @@ using TDateTime = double;
 
 struct DateTimeFields
 {
-    int year;             // 1899 .. 9999
-    unsigned month;       // 1 .. 12
-    unsigned day;         // 1 .. 31
-    unsigned hour;        // 0 .. 23
-    unsigned minute;      // 0 .. 59
-    unsigned second;      // 0 .. 59
-    unsigned millisecond; // 0 .. 999
+    int Year;             // 1899 .. 9999
+    unsigned Month;       // 1 .. 12
+    unsigned Day;         // 1 .. 31
+    unsigned Hour;        // 0 .. 23
+    unsigned Minute;      // 0 .. 59
+    unsigned Second;      // 0 .. 59
+    unsigned Millisecond; // 0 .. 999
 
     bool operator==(const DateTimeFields &) const = default;
 };

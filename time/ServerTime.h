@@ -12,12 +12,12 @@ namespace quorvel {
 
 struct CalendarFields
 {
-    std::uint16_t year;   // 1968 .. 2104
-    std::uint16_t month;  // 1 .. 12
-    std::uint16_t day;    // 1 .. 31
-    std::uint16_t hour;   // 0 .. 23
-    std::uint16_t minute; // 0 .. 59
-    std::uint16_t second; // 0 .. 59
+    std::uint16_t Year;   // 1968 .. 2104
+    std::uint16_t Month;  // 1 .. 12
+    std::uint16_t Day;    // 1 .. 31
+    std::uint16_t Hour;   // 0 .. 23
+    std::uint16_t Minute; // 0 .. 59
+    std::uint16_t Second; // 0 .. 59
 
     bool operator==(const CalendarFields &) const = default;
 };
@@ -63,12 +63,12 @@ constexpr CalendarFields FieldsOfUnixSeconds(std::int64_t unixSeconds) noexcept
     const year_month_day ymd{date};
     const hh_mm_ss<seconds> time{instant - date};
     return CalendarFields{
-        .year = static_cast<std::uint16_t>(static_cast<int>(ymd.year())),
-        .month = static_cast<std::uint16_t>(static_cast<unsigned>(ymd.month())),
-        .day = static_cast<std::uint16_t>(static_cast<unsigned>(ymd.day())),
-        .hour = static_cast<std::uint16_t>(time.hours().count()),
-        .minute = static_cast<std::uint16_t>(time.minutes().count()),
-        .second = static_cast<std::uint16_t>(time.seconds().count()),
+        .Year = static_cast<std::uint16_t>(static_cast<int>(ymd.year())),
+        .Month = static_cast<std::uint16_t>(static_cast<unsigned>(ymd.month())),
+        .Day = static_cast<std::uint16_t>(static_cast<unsigned>(ymd.day())),
+        .Hour = static_cast<std::uint16_t>(time.hours().count()),
+        .Minute = static_cast<std::uint16_t>(time.minutes().count()),
+        .Second = static_cast<std::uint16_t>(time.seconds().count()),
     };
 }
 
@@ -89,8 +89,8 @@ constexpr CalendarFields LocalFields(std::uint32_t serverSeconds) noexcept
 // Precondition: fields describe a real date and time within 1899-12-30 .. 9999-12-31.
 constexpr TDateTime FieldsToDateTime(const CalendarFields &fields) noexcept
 {
-    return EncodeDateTime(fields.year, fields.month, fields.day, fields.hour, fields.minute,
-                          fields.second);
+    return EncodeDateTime(fields.Year, fields.Month, fields.Day, fields.Hour, fields.Minute,
+                          fields.Second);
 }
 
 } // namespace quorvel

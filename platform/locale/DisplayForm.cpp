@@ -13,19 +13,19 @@ QString TwoDigits(unsigned value)
 
 QString LongTime(const DateTimeFields &f, const TFormatSettings &s)
 {
-    unsigned hour = f.hour; // 0..23
-    if (s.twelveHour) {
+    unsigned hour = f.Hour; // 0..23
+    if (s.TwelveHour) {
         hour %= 12;
         if (hour == 0)
             hour = 12;
     }
-    const QString time = (s.hourLeadingZero ? TwoDigits(hour) : QString::number(hour)) +
-                         s.timeSeparator + TwoDigits(f.minute) + s.timeSeparator +
-                         TwoDigits(f.second);
-    if (!s.twelveHour)
+    const QString time = (s.HourLeadingZero ? TwoDigits(hour) : QString::number(hour)) +
+                         s.TimeSeparator + TwoDigits(f.Minute) + s.TimeSeparator +
+                         TwoDigits(f.Second);
+    if (!s.TwelveHour)
         return time;
-    const QString &marker = f.hour < 12 ? s.amMarker : s.pmMarker;
-    return s.markerBeforeTime ? marker + u' ' + time : time + u' ' + marker;
+    const QString &marker = f.Hour < 12 ? s.AmMarker : s.PmMarker;
+    return s.MarkerBeforeTime ? marker + u' ' + time : time + u' ' + marker;
 }
 } // namespace
 
@@ -33,8 +33,8 @@ QString DateTimeToStr(quorvel::TDateTime value, const TFormatSettings &settings)
 {
     const DateTimeFields f = quorvel::DecodeDateTime(value);
     QString text =
-        settings.locale.toString(QDate(f.year, int(f.month), int(f.day)), settings.shortDateFormat);
-    if (f.hour != 0 || f.minute != 0 || f.second != 0)
+        settings.Locale.toString(QDate(f.Year, int(f.Month), int(f.Day)), settings.ShortDateFormat);
+    if (f.Hour != 0 || f.Minute != 0 || f.Second != 0)
         text += u' ' + LongTime(f, settings);
     return text;
 }

@@ -18,10 +18,10 @@ TFormatSettings ReadFormatSettings(const QLocale &locale)
     if (locale.language() == QLocale::C)
         return settings;
 
-    settings.locale = locale;
-    settings.shortDateFormat = locale.dateFormat(QLocale::ShortFormat);
-    settings.amMarker = locale.amText();
-    settings.pmMarker = locale.pmText();
+    settings.Locale = locale;
+    settings.ShortDateFormat = locale.dateFormat(QLocale::ShortFormat);
+    settings.AmMarker = locale.amText();
+    settings.PmMarker = locale.pmText();
 
     // The short time format carries the hour's form, the separator and the marker's
     // place ("H:mm", "h:mm AP", "AP h:mm", "HH:mm"); quoted literals are skipped.
@@ -47,13 +47,13 @@ TFormatSettings ReadFormatSettings(const QLocale &locale)
     qsizetype hourEnd = hourAt;
     while (hourEnd < format.size() && format.at(hourEnd) == format.at(hourAt))
         ++hourEnd;
-    settings.hourLeadingZero = hourEnd - hourAt >= 2;
-    settings.twelveHour = format.at(hourAt) == u'h' && markerAt >= 0;
-    settings.markerBeforeTime = markerAt >= 0 && markerAt < hourAt;
+    settings.HourLeadingZero = hourEnd - hourAt >= 2;
+    settings.TwelveHour = format.at(hourAt) == u'h' && markerAt >= 0;
+    settings.MarkerBeforeTime = markerAt >= 0 && markerAt < hourAt;
 
     const qsizetype minuteAt = format.indexOf(u'm', hourEnd);
     const QString separator = format.mid(hourEnd, minuteAt - hourEnd);
     if (minuteAt > hourEnd && !separator.contains(u'\''))
-        settings.timeSeparator = separator;
+        settings.TimeSeparator = separator;
     return settings;
 }

@@ -7,14 +7,14 @@
 
 struct TFormatSettings
 {
-    QLocale locale = QLocale::c();
-    QString shortDateFormat = QStringLiteral("M/d/yy"); // QLocale date format syntax
-    QString timeSeparator = QStringLiteral(":");
-    bool hourLeadingZero = false;
-    bool twelveHour = false;
-    bool markerBeforeTime = false;
-    QString amMarker = QStringLiteral("AM");
-    QString pmMarker = QStringLiteral("PM");
+    QLocale Locale = QLocale::c();
+    QString ShortDateFormat = QStringLiteral("M/d/yy"); // QLocale date format syntax
+    QString TimeSeparator = QStringLiteral(":");
+    bool HourLeadingZero = false;
+    bool TwelveHour = false;
+    bool MarkerBeforeTime = false;
+    QString AmMarker = QStringLiteral("AM");
+    QString PmMarker = QStringLiteral("PM");
 };
 
 // The C/POSIX locale counts as settings that cannot be read: the defaults above apply

@@ -19,51 +19,51 @@ enum class TControlKind
 
 struct TDesignColor
 {
-    enum class Source
+    enum class TSource
     {
         Parent,
         Rgb,
         WindowText,
         ButtonFace
-    } source = Source::Parent;
-    QRgb rgb = 0;
+    } Source = TSource::Parent;
+    QRgb Rgb = 0;
 };
 
 constexpr TDesignColor DesignRgb(int r, int g, int b) noexcept
 {
-    return {TDesignColor::Source::Rgb, qRgb(r, g, b)};
+    return {TDesignColor::TSource::Rgb, qRgb(r, g, b)};
 }
-inline constexpr TDesignColor kParentColor{TDesignColor::Source::Parent};
-inline constexpr TDesignColor kWindowTextColor{TDesignColor::Source::WindowText};
-inline constexpr TDesignColor kButtonFaceColor{TDesignColor::Source::ButtonFace};
+inline constexpr TDesignColor kParentColor{TDesignColor::TSource::Parent};
+inline constexpr TDesignColor kWindowTextColor{TDesignColor::TSource::WindowText};
+inline constexpr TDesignColor kButtonFaceColor{TDesignColor::TSource::ButtonFace};
 
 struct TDesignFont
 {
-    const char *family = nullptr; // nullptr: the window's font
-    int pixelHeight = 0;
-    bool bold = false;
-    TDesignColor color = kParentColor; // text colour; Parent means the window-text colour
+    const char *Family = nullptr; // nullptr: the window's font
+    int PixelHeight = 0;
+    bool Bold = false;
+    TDesignColor Color = kParentColor; // text colour; Parent means the window-text colour
 };
 
 struct TDesignRow
 {
-    const char *name;
-    TControlKind kind;
-    const char *parent; // nullptr: the window
-    int left, top, width, height;
-    const char *text;
-    TDesignFont font;
-    TDesignColor background;
-    TBevel bevel;
-    int tabOrder; // among the parent's controls; -1 when the control takes no focus
+    const char *Name;
+    TControlKind Kind;
+    const char *Parent; // nullptr: the window
+    int Left, Top, Width, Height;
+    const char *Text;
+    TDesignFont Font;
+    TDesignColor Background;
+    TBevel Bevel;
+    int TabOrder; // among the parent's controls; -1 when the control takes no focus
 };
 
 struct TFormDesign
 {
-    const char *caption;
-    int left, top;                 // outer bounds on screen
-    int clientWidth, clientHeight; // 371 x 425 leaves the outer 379 x 452 with the frame
-    TDesignColor background;
-    TDesignFont font;
-    std::span<const TDesignRow> rows;
+    const char *Caption;
+    int Left, Top;                 // outer bounds on screen
+    int ClientWidth, ClientHeight; // 371 x 425 leaves the outer 379 x 452 with the frame
+    TDesignColor Background;
+    TDesignFont Font;
+    std::span<const TDesignRow> Rows;
 };

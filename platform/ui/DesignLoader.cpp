@@ -21,14 +21,14 @@ constexpr int kDesignDpi = 96;
 // light window text on the design's pastel background would be unreadable.
 QColor Resolve(const TDesignColor &color)
 {
-    switch (color.source) {
-    case TDesignColor::Source::Rgb:
-        return QColor::fromRgb(color.rgb);
-    case TDesignColor::Source::WindowText:
+    switch (color.Source) {
+    case TDesignColor::TSource::Rgb:
+        return QColor::fromRgb(color.Rgb);
+    case TDesignColor::TSource::WindowText:
         return QColor::fromRgb(kClassicWindowText);
-    case TDesignColor::Source::ButtonFace:
+    case TDesignColor::TSource::ButtonFace:
         return QColor::fromRgb(kClassicButtonFace);
-    case TDesignColor::Source::Parent:
+    case TDesignColor::TSource::Parent:
         break;
     }
     return {};
@@ -61,19 +61,19 @@ void TDesignLoader::Load(const TFormDesign &design)
 
 void TDesignLoader::LoadWindow(const TFormDesign &design)
 {
-    FForm->setWindowTitle(QString::fromUtf8(design.caption));
-    const QColor window = Resolve(design.background);
+    FForm->setWindowTitle(QString::fromUtf8(design.Caption));
+    const QColor window = Resolve(design.Background);
     FForm->setPalette(DesignPalette(window.isValid() ? window : QColor(kClassicButtonFace)));
-    ApplyFont(FForm, design.font);
-    ApplyBackground(FForm, design.background);
-    FForm->resize(Scaled(design.clientWidth), Scaled(design.clientHeight));
-    FForm->move(Scaled(design.left), Scaled(design.top));
+    ApplyFont(FForm, design.Font);
+    ApplyBackground(FForm, design.Background);
+    FForm->resize(Scaled(design.ClientWidth), Scaled(design.ClientHeight));
+    FForm->move(Scaled(design.Left), Scaled(design.Top));
 }
 
 void TDesignLoader::CreateControls(const TFormDesign &design)
 {
-    for (const TDesignRow &row : design.rows) {
-        QWidget *parent = row.parent ? FindControl<QWidget>(FForm, row.parent) : FForm;
+    for (const TDesignRow &row : design.Rows) {
+        QWidget *parent = row.Parent ? FindControl<QWidget>(FForm, row.Parent) : FForm;
         CreateControl(row, parent);
     }
 }
@@ -92,19 +92,19 @@ void TDesignLoader::AppendTabChain(const TFormDesign &design, const char *contai
                                    std::vector<QWidget *> &chain) const
 {
     std::vector<const TDesignRow *> rows;
-    for (const TDesignRow &row : design.rows) {
+    for (const TDesignRow &row : design.Rows) {
         const bool inContainer =
-            container ? row.parent && qstrcmp(row.parent, container) == 0 : !row.parent;
-        if (inContainer && row.tabOrder >= 0)
+            container ? row.Parent && qstrcmp(row.Parent, container) == 0 : !row.Parent;
+        if (inContainer && row.TabOrder >= 0)
             rows.push_back(&row);
     }
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const auto *a, const auto *b) { return a->tabOrder < b->tabOrder; });
+                     [](const auto *a, const auto *b) { return a->TabOrder < b->TabOrder; });
     for (const TDesignRow *row : rows) {
-        auto *control = FindControl<QWidget>(FForm, row->name);
+        auto *control = FindControl<QWidget>(FForm, row->Name);
         if (control->focusPolicy() != Qt::NoFocus)
             chain.push_back(control);
-        AppendTabChain(design, row->name, chain);
+        AppendTabChain(design, row->Name, chain);
     }
 }
 
@@ -120,9 +120,9 @@ void TDesignLoader::ApplyStyle()
 
 QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) const
 {
-    const QString text = QString::fromUtf8(row.text ? row.text : "");
+    const QString text = QString::fromUtf8(row.Text ? row.Text : "");
     QWidget *control = nullptr;
-    switch (row.kind) {
+    switch (row.Kind) {
     case TControlKind::Label: {
         auto *label = new QLabel(text, parent);
         label->setTextFormat(Qt::PlainText);
@@ -136,7 +136,7 @@ QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) co
     case TControlKind::Panel: {
         auto *panel = new TPanel(parent);
         panel->setText(text);
-        panel->SetBevel(row.bevel);
+        panel->SetBevel(row.Bevel);
         control = panel;
         break;
     }
@@ -161,30 +161,30 @@ QWidget *TDesignLoader::CreateControl(const TDesignRow &row, QWidget *parent) co
         break;
     }
     }
-    control->setObjectName(QString::fromLatin1(row.name));
-    ApplyFont(control, row.font);
-    ApplyBackground(control, row.background);
-    int left = Scaled(row.left);
-    int width = Scaled(row.width);
+    control->setObjectName(QString::fromLatin1(row.Name));
+    ApplyFont(control, row.Font);
+    ApplyBackground(control, row.Background);
+    int left = Scaled(row.Left);
+    int width = Scaled(row.Width);
     // Labels size themselves to their text, as classic auto-sized labels do: a stand-in face a
     // pixel wider must not clip the last character. One that would then run past its
     // parent's right edge grows leftwards from its designed right edge instead.
-    if (row.kind == TControlKind::Label) {
+    if (row.Kind == TControlKind::Label) {
         const int right = left + width;
         width = std::max(width, control->fontMetrics().horizontalAdvance(text));
         if (left + width > parent->width())
             left = std::max(0, right - width);
     }
-    control->setGeometry(left, Scaled(row.top), width, Scaled(row.height));
+    control->setGeometry(left, Scaled(row.Top), width, Scaled(row.Height));
     control->show();
     return control;
 }
 
 void TDesignLoader::ApplyFont(QWidget *control, const TDesignFont &font) const
 {
-    if (font.family)
-        control->setFont(DesignFont(font.family, Scaled(font.pixelHeight), font.bold));
-    const QColor color = Resolve(font.color);
+    if (font.Family)
+        control->setFont(DesignFont(font.Family, Scaled(font.PixelHeight), font.Bold));
+    const QColor color = Resolve(font.Color);
     if (color.isValid()) {
         QPalette palette = control->palette();
         palette.setColor(QPalette::WindowText, color);

@@ -105,17 +105,17 @@ int gAttempt = 1;
 std::vector<QByteArray> gArguments; // main()'s, for starting afresh
 struct THeldMessage
 {
-    QtMsgType type;
-    QByteArray category;
-    QString text;
+    QtMsgType Type;
+    QByteArray Category;
+    QString Text;
 };
 QList<THeldMessage> gHeld;
 
 void ReplayHeld()
 {
     for (const THeldMessage &message : std::exchange(gHeld, {})) {
-        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
-        gPreviousHandler(message.type, context, message.text);
+        const QMessageLogContext context(nullptr, 0, nullptr, message.Category.constData());
+        gPreviousHandler(message.Type, context, message.Text);
     }
 }
 
@@ -136,7 +136,7 @@ void WatchStart(QtMsgType type, const QMessageLogContext &context, const QString
     // xcb reports "could not connect to display" before Qt gives up; any other failure
     // (a missing plugin) is Qt's own to tell.
     const bool displayLost = std::any_of(gHeld.cbegin(), gHeld.cend(), [](const auto &held) {
-        return held.text.contains(QLatin1String("connect to display"));
+        return held.Text.contains(QLatin1String("connect to display"));
     });
     if (type == QtFatalMsg && displayLost && gAttempt < kDisplayStartAttempts && DisplayAnswers())
         StartAfresh();

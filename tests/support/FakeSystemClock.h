@@ -13,10 +13,10 @@ class TFakeSystemClock : public ISystemClock
 public:
     struct TLog
     {
-        QList<TClockInstant> instants;
-        QList<TClockInstant> readings; // the computer's clock at each instant's reading
-        bool accept = true;
-        TClockKind refusal = TClockKind::SystemRefused;
+        QList<TClockInstant> Instants;
+        QList<TClockInstant> Readings; // the computer's clock at each instant's reading
+        bool Accept = true;
+        TClockKind Refusal = TClockKind::SystemRefused;
     };
 
     explicit TFakeSystemClock(TLog &log) : FLog(log) {}
@@ -26,11 +26,11 @@ public:
 protected:
     TClockResult Apply(TClockInstant utc, TClockInstant readAt) override
     {
-        FLog.instants.append(utc);
-        FLog.readings.append(readAt);
-        return FLog.accept
+        FLog.Instants.append(utc);
+        FLog.Readings.append(readAt);
+        return FLog.Accept
                    ? TClockResult::Success()
-                   : TClockResult::Failure(FLog.refusal, QStringLiteral("fake clock refused"));
+                   : TClockResult::Failure(FLog.Refusal, QStringLiteral("fake clock refused"));
     }
 
 private:

@@ -9,10 +9,10 @@
 
 struct TShownBox
 {
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon;
-    QMessageBox::StandardButtons buttons;
+    QString Caption;
+    QString Text;
+    QMessageBox::Icon Icon;
+    QMessageBox::StandardButtons Buttons;
 };
 
 class TMessageBoxAnswerer : public QObject

@@ -161,27 +161,27 @@ void TScriptedTimeServer::Serve(int fd, const TScript &script)
     // Single bytes must leave at once, not wait for the previous one's ACK.
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 
-    const quint32 value = script.value.value_or(NowServerSeconds());
+    const quint32 value = script.Value.value_or(NowServerSeconds());
     std::array<unsigned char, kMaxAnswerBytes> answer{};
     qToBigEndian(value, answer.data());
     qToBigEndian(~value, answer.data() + sizeof value);
-    const int count = std::clamp(script.bytes, 0, kMaxAnswerBytes);
+    const int count = std::clamp(script.Bytes, 0, kMaxAnswerBytes);
 
     bool running = true;
-    if (script.pauseMs <= 0) {
+    if (script.PauseMs <= 0) {
         ::send(fd, answer.data(), count, MSG_NOSIGNAL);
     } else {
         for (int i = 0; i < count && running; ++i) {
             if (i > 0)
-                running = Pause(script.pauseMs);
+                running = Pause(script.PauseMs);
             if (running)
                 ::send(fd, answer.data() + i, 1, MSG_NOSIGNAL);
         }
     }
 
-    if (running && script.ending == TEnding::StayOpen)
+    if (running && script.Ending == TEnding::StayOpen)
         WaitForClientClose(fd);
-    if (script.ending == TEnding::Reset) {
+    if (script.Ending == TEnding::Reset) {
         const linger abortive{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
     }

@@ -27,10 +27,10 @@ public:
 
     struct TScript
     {
-        int bytes = 4;   // 0 to 8; past the fourth, the answer's bytes inverted
-        int pauseMs = 0; // between single bytes; 0 sends them in one write
-        TEnding ending = TEnding::Close;
-        std::optional<quint32> value = std::nullopt; // unset: the current time
+        int Bytes = 4;   // 0 to 8; past the fourth, the answer's bytes inverted
+        int PauseMs = 0; // between single bytes; 0 sends them in one write
+        TEnding Ending = TEnding::Close;
+        std::optional<quint32> Value = std::nullopt; // unset: the current time
     };
 
     // address is a numeric loopback address, "127.0.0.1" or "::1"; port 0 picks a free one.
