@@ -81,13 +81,10 @@ quint16 ParsePort(const QString &host, QStringView text)
     return static_cast<quint16>(port);
 }
 
-// Names compare without case or a final root dot.
 bool IsUnder(const QString &name, QLatin1StringView domain)
 {
-    QString lower = name.toLower();
-    if (lower.endsWith(u'.'))
-        lower.chop(1);
-    return lower == domain || lower.endsWith(u'.' + domain);
+    const QString comparable = ComparableName(name);
+    return comparable == domain || comparable.endsWith(u'.' + domain);
 }
 
 // A name to look up, or one RFC 6761 answers without asking anyone: "localhost" names
@@ -115,6 +112,14 @@ QString Normalised(const QString &typed)
 }
 
 } // namespace
+
+QString ComparableName(const QString &name)
+{
+    QString comparable = name.toLower();
+    if (comparable.endsWith(u'.'))
+        comparable.chop(1);
+    return comparable;
+}
 
 THostTarget ParseHost(const QString &typed, quint16 defaultPort)
 {

@@ -28,3 +28,6 @@ struct THostTarget
 };
 
 THostTarget ParseHost(const QString &host, quint16 defaultPort);
+
+// A name as resolvers compare it: without case or a final root dot.
+QString ComparableName(const QString &name);

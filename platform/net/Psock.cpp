@@ -17,15 +17,6 @@
 
 namespace {
 
-// Names compare as the resolver reads them: case and a final dot make no difference.
-QString VisitName(const QString &name)
-{
-    QString key = name.toLower();
-    if (key.endsWith(u'.'))
-        key.chop(1);
-    return key;
-}
-
 bool SameAddress(const QHostAddress &a, const QHostAddress &b)
 {
     return a.isEqual(b, QHostAddress::ConvertV4MappedToIPv4);
@@ -102,7 +93,7 @@ void TPowersock::Open()
 {
     const THostTarget target = ParseHost(Host, Port);
     FServer = target.Server();
-    const QString name = target.Name.isEmpty() ? QString() : VisitName(target.Name);
+    const QString name = target.Name.isEmpty() ? QString() : ComparableName(target.Name);
     const QList<QHostAddress> addresses =
         target.Name.isEmpty() ? QList<QHostAddress>{target.Address} : Resolve(target);
     WaitForServerRule(name, addresses);
