@@ -5,34 +5,23 @@
 // second against a server that resets them all. Here a failure ends the attempt, and
 // only a connected descriptor is handed to a QTcpSocket.
 
+#include "SocketCalls.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
 
 class QSocketNotifier;
 class QTcpSocket;
+class QTimer;
 
 class TConnectAttempt : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class TState
-    {
-        Connecting,
-        Connected,
-        Failed
-    };
-    enum class TFailure
-    {
-        None,
-        Refused,
-        Reset,
-        Unreachable,
-        NotPermitted,
-        UnsupportedAddress,
-        Other
-    };
+    using TState = socketcalls::TProgress;
+    using TFailure = socketcalls::TFailure;
 
     // Starts connecting at once; a failure the system reports at once is Failed already.
     TConnectAttempt(const QHostAddress &address, quint16 port, QObject *parent = nullptr);
@@ -56,10 +45,12 @@ signals:
 private:
     void Check();
     void Fail(int error);
+    void StopWatching() noexcept;
     void CloseDescriptor() noexcept;
 
-    int FDescriptor = -1;
+    socketcalls::TDescriptor FDescriptor = socketcalls::kNoDescriptor;
     QSocketNotifier *FNotifier = nullptr;
+    QTimer *FRecheck = nullptr;
     TState FState = TState::Connecting;
     TFailure FFailure = TFailure::None;
     QString FFailureText;

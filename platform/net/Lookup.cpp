@@ -9,6 +9,7 @@
 #include <thread>
 
 #ifdef Q_OS_WIN
+#include "SocketCalls.h"
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
@@ -27,12 +28,8 @@ struct TLookup::TShared
 TLookupAnswer SystemResolve(const QString &aceName)
 {
 #ifdef Q_OS_WIN
-    // The lookup may come before any socket, which is what starts Winsock otherwise.
-    static const bool started = [] {
-        WSADATA data;
-        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    if (!started)
+    // The lookup may come before any socket.
+    if (!socketcalls::StartWinsock())
         return {{}, QStringLiteral("Winsock did not start")};
 #endif
     addrinfo hints{};
