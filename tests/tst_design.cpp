@@ -64,6 +64,8 @@ private slots:
     void tabChain();
     void resizeMovesOnlyTheStatusBar();
     void longStatusIsCutAtTheRightEnd();
+    void longDateIsDrawnSmallerNotCut_data();
+    void longDateIsDrawnSmallerNotCut();
     void liveClockTicksJustAfterEachSecond();
     void localeChangeIsReadAgain();
 
@@ -309,6 +311,44 @@ void tst_Design::longStatusIsCutAtTheRightEnd()
     QCOMPARE(FForm->sbStatus->SimpleText(), longText);
     QCOMPARE(part->geometry(), partBefore);
     QCOMPARE(FForm->sbStatus->geometry(), QRect(0, 396, 371, 29));
+}
+
+void tst_Design::longDateIsDrawnSmallerNotCut_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("wider"); // than the panel in its design font, on any face
+    QTest::newRow("design form") << QStringLiteral("2026/12/13 12:00:56") << false;
+    // Windows' short date of en-US: wider once bold widens each glyph, as Windows draws it.
+    QTest::newRow("en-US on Windows") << QStringLiteral("12/13/2026 12:00:56 PM") << false;
+    QTest::newRow("longer still") << QStringLiteral("Sunday, 12/13/2026 12:00:56 PM") << true;
+}
+
+void tst_Design::longDateIsDrawnSmallerNotCut()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, wider);
+    TPanel *panel = FForm->pnlNTPDateTime;
+    panel->setText(text);
+    const QRect area = panel->contentsRect();
+    if (wider)
+        QVERIFY(panel->fontMetrics().horizontalAdvance(text) > area.width());
+
+    const QImage image = panel->grab().toImage();
+    int left = image.width(), right = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) == kGreen) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    QVERIFY2(right >= 0, "no text drawn");
+    // Nothing of the text lies on the panel's edges, where a cut text ends.
+    QVERIFY2(left > area.left() && right < area.right(),
+             qPrintable(QStringLiteral("%1..%2 in %3..%4")
+                            .arg(left)
+                            .arg(right)
+                            .arg(area.left())
+                            .arg(area.right())));
 }
 
 void tst_Design::liveClockTicksJustAfterEachSecond()

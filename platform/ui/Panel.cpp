@@ -1,5 +1,9 @@
 #include "Panel.h"
 
+#include <QFontInfo>
+#include <QPainter>
+#include <QStyle>
+
 TPanel::TPanel(QWidget *parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignCenter);
@@ -24,4 +28,26 @@ void TPanel::SetBevel(TBevel bevel)
         break;
     }
     setLineWidth(1);
+}
+
+void TPanel::paintEvent(QPaintEvent *event)
+{
+    const QRect area = contentsRect();
+    const QString shown = text();
+    if (fontMetrics().horizontalAdvance(shown) <= area.width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // A date in a long form of the user's locale ("12/13/2026 12:00:56 PM") would lose its
+    // first and last characters, and a cut "12" reads as a "2".
+    QFont smaller = font();
+    int pixels = QFontInfo(smaller).pixelSize();
+    while (pixels > kSmallestPixels &&
+           QFontMetrics(smaller).horizontalAdvance(shown) > area.width())
+        smaller.setPixelSize(--pixels);
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setFont(smaller);
+    style()->drawItemText(&painter, area, alignment(), palette(), isEnabled(), shown,
+                          foregroundRole());
 }
