@@ -2,6 +2,7 @@
 ; uninstaller listed in Apps & features. It asks nothing but the elevation Windows asks.
 ; makensis -DVERSION=1.0.0 -DSTAGE=<folder with Quorvel.exe and its DLLs> -DICON=<.ico>
 ;           -DSIZE_KB=<size of STAGE> -DOUTFILE=<setup.exe>
+;           -DUNINSTALL_LIST=<.nsh of Delete and RMDir lines for what STAGE holds>
 ; A 64-bit installer for a 64-bit program: it runs where Quorvel runs, Wine64 included.
 Target amd64-unicode
 ManifestDPIAware true
@@ -63,5 +64,9 @@ SectionEnd
 Section "Uninstall"
     Delete "$SMPROGRAMS\${APP}.lnk"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
-    RMDir /r "$INSTDIR"
+    ; Only the files it installed, and their folders once empty: /D= may have chosen a
+    ; folder that holds other things too.
+    !include "${UNINSTALL_LIST}"
+    Delete "$INSTDIR\Uninstall.exe"
+    RMDir "$INSTDIR"
 SectionEnd
