@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """RFC 868 peers on loopback for the Windows tests under Wine, started on the Linux side.
 
-Prints one line, "answer=PORT,answer6=PORT,now=PORT,short=PORT,refused=PORT,silent=PORT",
+Prints one line, "answer=PORT,answer6=PORT,now=PORT,ahead=PORT,short=PORT,refused=PORT,silent=PORT",
 then serves until its standard input closes:
   answer   127.0.0.1, always 0x80A1B2C3        answer6  the same on ::1
   now      127.0.0.1, this machine's time       short    127.0.0.1, three bytes, then close
+  ahead    127.0.0.1, this machine's time plus an hour: a setting Wine cannot take for a
+           no-op (it reports one within half a second of its clock as done)
   refused  a 127.0.0.1 port nothing listens on
   silent   127.0.0.1, its accept queue full, so a further connect is never answered
 """
@@ -64,6 +66,8 @@ def main():
         "answer6": (listener(socket.AF_INET6, "::1"), lambda: fixed),
         "now": (listener(socket.AF_INET, "127.0.0.1"),
                 lambda: struct.pack(">I", int(time.time()) + SECONDS_FROM_1900_TO_1970)),
+        "ahead": (listener(socket.AF_INET, "127.0.0.1"),
+                  lambda: struct.pack(">I", int(time.time()) + 3600 + SECONDS_FROM_1900_TO_1970)),
         "short": (listener(socket.AF_INET, "127.0.0.1"), lambda: fixed[:3]),
     }
     ports = {name: sock.getsockname()[1] for name, (sock, _) in peers.items()}
