@@ -5,8 +5,8 @@ Prints one line, "answer=PORT,answer6=PORT,now=PORT,ahead=PORT,short=PORT,refuse
 then serves until its standard input closes:
   answer   127.0.0.1, always 0x80A1B2C3        answer6  the same on ::1
   now      127.0.0.1, this machine's time       short    127.0.0.1, three bytes, then close
-  ahead    127.0.0.1, this machine's time plus an hour: a setting Wine cannot take for a
-           no-op (it reports one within half a second of its clock as done)
+  ahead    127.0.0.1, this machine's time plus an hour: Wine reports a setting to a time
+           its clock already shows as done, without the right, so the refusal needs a jump
   refused  a 127.0.0.1 port nothing listens on
   silent   127.0.0.1, its accept queue full, so a further connect is never answered
 """
