@@ -26,8 +26,6 @@
 namespace {
 // Name lookup, connection and answer, each.
 constexpr std::chrono::milliseconds kQueryTimeOut = std::chrono::seconds(5);
-// What a time server answers when it does not know the time; never set.
-constexpr quint32 kUnknownServerTime = 0;
 
 void SplitFields(const quorvel::CalendarFields &fields, quint16 &Year, quint16 &Month, quint16 &Day,
                  quint16 &Hour, quint16 &Min, quint16 &Sec) noexcept
@@ -327,20 +325,10 @@ bool TForm1::SetSystemDateTime()
     // by the time since.
     const TClockInstant readAt = ReadComputerClock();
     FNTPDateTime = GetNTPDateTime();
-    const TSystemTime record{.wYear = year,
-                             .wMonth = month,
-                             .wDayOfWeek = 0,
-                             .wDay = day,
-                             .wHour = hour,
-                             .wMinute = min,
-                             .wSecond = sec,
-                             .wMilliseconds = 0};
-    TClockResult result = TClockResult::Failure(TClockKind::NoClock);
-    // Checked on the server's own count: the date it stands for depends on the era.
-    if (FNTPSeconds == kUnknownServerTime)
-        result = TClockResult::Failure(TClockKind::UnknownServerTime);
-    else if (FSystemClock)
-        result = FSystemClock->SetSystemTime(record, readAt);
+    const quorvel::TSettableDecision decision =
+        quorvel::TSettableDecision::ForServerSeconds(FNTPSeconds, quorvel::BuildDay());
+    const TClockResult result = decision.Time ? FSystemClock->SetSystemTime(*decision.Time, readAt)
+                                              : RefusedTime(decision.Kind);
     if (!result.Ok) {
         ShowStatus(texts::kSetFailed, result.Cause);
         return false;

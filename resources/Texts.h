@@ -37,8 +37,6 @@ inline constexpr char kNoClock[] = "このシステムでは時計を設定で�
 
 // Why the clock was not set: one sentence each, for the status bar's tooltip. The
 // system's own words go to the log only. Numbered fields are filled in by the clock layer.
-inline constexpr char kClockInvalidRecord[] =
-    "設定しようとした時刻 %1-%2-%3 %4:%5:%6 は正しい日時ではありません。"; // the record's fields
 inline constexpr char kClockBeforeBuildDay[] =
     "サーバの時刻がこのプログラムの作成日 %1 より前なので、時計を設定しません。"; // YYYY-MM-DD
 // %1: whole years, %2: YYYY-MM-DD

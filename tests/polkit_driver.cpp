@@ -31,24 +31,13 @@ public:
     void Abandon() override { FClock->Abandon(); }
 
 protected:
-    TClockResult Apply(TClockInstant utc, TClockInstant readAt) override
+    TClockResult Apply(const quorvel::TSettableTime &time, TClockInstant readAt) override
     {
-        std::printf("asked %lld %lld\n", static_cast<long long>(utc.time_since_epoch().count()),
+        std::printf("asked %lld %lld\n",
+                    static_cast<long long>(time.Utc().time_since_epoch().count()),
                     static_cast<long long>(readAt.time_since_epoch().count()));
         std::fflush(stdout);
-        const std::chrono::sys_days day = std::chrono::floor<std::chrono::days>(utc);
-        const std::chrono::year_month_day date{day};
-        const std::chrono::hh_mm_ss time{std::chrono::floor<std::chrono::milliseconds>(utc - day)};
-        const TSystemTime record{.wYear = static_cast<std::uint16_t>(int(date.year())),
-                                 .wMonth = static_cast<std::uint16_t>(unsigned(date.month())),
-                                 .wDayOfWeek = 0,
-                                 .wDay = static_cast<std::uint16_t>(unsigned(date.day())),
-                                 .wHour = static_cast<std::uint16_t>(time.hours().count()),
-                                 .wMinute = static_cast<std::uint16_t>(time.minutes().count()),
-                                 .wSecond = static_cast<std::uint16_t>(time.seconds().count()),
-                                 .wMilliseconds =
-                                     static_cast<std::uint16_t>(time.subseconds().count())};
-        const TClockResult result = FClock->SetSystemTime(record, readAt);
+        const TClockResult result = FClock->SetSystemTime(time, readAt);
         std::printf("kind %s\n", KindName(result.Kind));
         std::fflush(stdout);
         return result;

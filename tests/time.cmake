@@ -1,3 +1,4 @@
 # tests: time
 quorvel_add_test(tst_datetime)
 quorvel_add_test(tst_servertime)
+quorvel_add_test(tst_settable)

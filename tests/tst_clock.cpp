@@ -6,7 +6,7 @@
 #include "ClockKindText.h"
 #include "ClockPrivilege.h"
 #include "PosixClock.h"
-#include "SettableTime.h"
+#include "SettableSample.h"
 #include "SystemClock.h"
 #include "TimedateClock.h"
 #include "TimedateStandIn.h"
@@ -28,20 +28,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr TSystemTime kKnownRecord{.wYear = 2002,
-                                   .wMonth = 10,
-                                   .wDayOfWeek = 3,
-                                   .wDay = 9,
-                                   .wHour = 16,
-                                   .wMinute = 19,
-                                   .wSecond = 44,
-                                   .wMilliseconds = 0};
-constexpr qlonglong kKnownUsec = 1034180384000000;
+// 2002-10-09 16:19:44 UTC
+constexpr TClockInstant kKnownInstant{std::chrono::seconds{1'034'180'384}};
 
 // A silent stand-in must outlast this, a normal answer must not come near it.
 constexpr std::chrono::milliseconds kShortTimeout = 300ms;
 constexpr std::chrono::milliseconds kQuitDelay = 100ms;
-const TSystemTime kSettableRecord = RecordOf(SettableInstant());
 const qlonglong kSettableUsec = SettableInstant().time_since_epoch().count();
 
 // Skips the tests that reach clock_settime, or the clock that may choose it. /proc is
@@ -125,6 +117,7 @@ enum class TBackend
     Posix,
 };
 Q_DECLARE_METATYPE(TBackend)
+Q_DECLARE_METATYPE(TClockInstant)
 
 class tst_Clock : public QObject
 {
@@ -146,10 +139,6 @@ private slots:
     void causeSentence();
     void everyKindHasItsOwnSentence();
 
-    void recordToInstant_data();
-    void recordToInstant();
-    void invalidRecordIsNeverSent_data();
-    void invalidRecordIsNeverSent();
     void settableRange_data();
     void settableRange();
 
@@ -217,8 +206,6 @@ void tst_Clock::causeSentence_data()
         QTest::newRow(KindName(kind)) << kind << fields << words;
     };
     const auto s = [](const char16_t *text) { return QString::fromUtf16(text); };
-    row(TClockKind::InvalidRecord, {s(u"2024"), s(u"2"), s(u"30"), s(u"12"), s(u"0"), s(u"7")},
-        {s(u"2024-2-30 12:0:7"), s(u"正しい日時ではありません")});
     row(TClockKind::BeforeBuildDay, {clockcause::Day(2026y / 5 / 10)},
         {s(u"作成日 2026-05-10 より前"), s(u"設定しません")});
     row(TClockKind::TooFarAhead, {clockcause::Years(years{15}), clockcause::Day(2041y / 5 / 10)},
@@ -275,264 +262,45 @@ void tst_Clock::everyKindHasItsOwnSentence()
     QCOMPARE(TClockResult::Success().Kind, TClockKind::Ok);
 }
 
-void tst_Clock::recordToInstant_data()
-{
-    QTest::addColumn<TSystemTime>("record");
-    QTest::addColumn<qlonglong>("usec");
-
-    QTest::newRow("unix epoch") << TSystemTime{.wYear = 1970,
-                                               .wMonth = 1,
-                                               .wDayOfWeek = 4,
-                                               .wDay = 1,
-                                               .wHour = 0,
-                                               .wMinute = 0,
-                                               .wSecond = 0,
-                                               .wMilliseconds = 0}
-                                << 0LL;
-    QTest::newRow("known record") << kKnownRecord << kKnownUsec;
-    QTest::newRow("milliseconds honoured") << TSystemTime{.wYear = 2002,
-                                                          .wMonth = 10,
-                                                          .wDayOfWeek = 3,
-                                                          .wDay = 9,
-                                                          .wHour = 16,
-                                                          .wMinute = 19,
-                                                          .wSecond = 44,
-                                                          .wMilliseconds = 250}
-                                           << kKnownUsec + 250'000;
-    QTest::newRow("day of week ignored") << TSystemTime{.wYear = 2002,
-                                                        .wMonth = 10,
-                                                        .wDayOfWeek = 6,
-                                                        .wDay = 9,
-                                                        .wHour = 16,
-                                                        .wMinute = 19,
-                                                        .wSecond = 44,
-                                                        .wMilliseconds = 0}
-                                         << kKnownUsec;
-    QTest::newRow("leap day 2000") << TSystemTime{.wYear = 2000,
-                                                  .wMonth = 2,
-                                                  .wDayOfWeek = 2,
-                                                  .wDay = 29,
-                                                  .wHour = 12,
-                                                  .wMinute = 0,
-                                                  .wSecond = 0,
-                                                  .wMilliseconds = 0}
-                                   << 951825600000000LL;
-    QTest::newRow("past 32-bit time_t") << TSystemTime{.wYear = 2038,
-                                                       .wMonth = 1,
-                                                       .wDayOfWeek = 2,
-                                                       .wDay = 19,
-                                                       .wHour = 3,
-                                                       .wMinute = 14,
-                                                       .wSecond = 8,
-                                                       .wMilliseconds = 0}
-                                        << 2147483648000000LL;
-    QTest::newRow("second before epoch") << TSystemTime{.wYear = 1969,
-                                                        .wMonth = 12,
-                                                        .wDayOfWeek = 3,
-                                                        .wDay = 31,
-                                                        .wHour = 23,
-                                                        .wMinute = 59,
-                                                        .wSecond = 59,
-                                                        .wMilliseconds = 0}
-                                         << -1'000'000LL;
-    QTest::newRow("first year") << TSystemTime{.wYear = 1601,
-                                               .wMonth = 1,
-                                               .wDayOfWeek = 1,
-                                               .wDay = 1,
-                                               .wHour = 0,
-                                               .wMinute = 0,
-                                               .wSecond = 0,
-                                               .wMilliseconds = 0}
-                                << -11644473600000000LL;
-    QTest::newRow("last year, last millisecond") << TSystemTime{.wYear = 30827,
-                                                                .wMonth = 12,
-                                                                .wDayOfWeek = 0,
-                                                                .wDay = 31,
-                                                                .wHour = 23,
-                                                                .wMinute = 59,
-                                                                .wSecond = 59,
-                                                                .wMilliseconds = 999}
-                                                 << 910670515199999000LL;
-}
-
-void tst_Clock::recordToInstant()
-{
-    QFETCH(TSystemTime, record);
-    QFETCH(qlonglong, usec);
-
-    const std::optional<TClockInstant> instant = SystemTimeToInstant(record);
-    QVERIFY(instant.has_value());
-    QCOMPARE(static_cast<qlonglong>(instant->time_since_epoch().count()), usec);
-}
-
-void tst_Clock::invalidRecordIsNeverSent_data()
-{
-    QTest::addColumn<TSystemTime>("record");
-
-    // Each record is refused before any backend is asked, whichever backend it is.
-    QTest::newRow("month 0") << TSystemTime{.wYear = 2024,
-                                            .wMonth = 0,
-                                            .wDayOfWeek = 0,
-                                            .wDay = 10,
-                                            .wHour = 12,
-                                            .wMinute = 0,
-                                            .wSecond = 0,
-                                            .wMilliseconds = 0};
-    QTest::newRow("month 13") << TSystemTime{.wYear = 2024,
-                                             .wMonth = 13,
-                                             .wDayOfWeek = 0,
-                                             .wDay = 10,
-                                             .wHour = 12,
-                                             .wMinute = 0,
-                                             .wSecond = 0,
-                                             .wMilliseconds = 0};
-    QTest::newRow("day 0") << TSystemTime{.wYear = 2024,
-                                          .wMonth = 5,
-                                          .wDayOfWeek = 0,
-                                          .wDay = 0,
-                                          .wHour = 12,
-                                          .wMinute = 0,
-                                          .wSecond = 0,
-                                          .wMilliseconds = 0};
-    QTest::newRow("Feb 30") << TSystemTime{.wYear = 2024,
-                                           .wMonth = 2,
-                                           .wDayOfWeek = 0,
-                                           .wDay = 30,
-                                           .wHour = 12,
-                                           .wMinute = 0,
-                                           .wSecond = 0,
-                                           .wMilliseconds = 0};
-    QTest::newRow("Feb 29 in 1900") << TSystemTime{.wYear = 1900,
-                                                   .wMonth = 2,
-                                                   .wDayOfWeek = 0,
-                                                   .wDay = 29,
-                                                   .wHour = 12,
-                                                   .wMinute = 0,
-                                                   .wSecond = 0,
-                                                   .wMilliseconds = 0};
-    QTest::newRow("Feb 29 in 2023") << TSystemTime{.wYear = 2023,
-                                                   .wMonth = 2,
-                                                   .wDayOfWeek = 0,
-                                                   .wDay = 29,
-                                                   .wHour = 12,
-                                                   .wMinute = 0,
-                                                   .wSecond = 0,
-                                                   .wMilliseconds = 0};
-    QTest::newRow("Apr 31") << TSystemTime{.wYear = 2024,
-                                           .wMonth = 4,
-                                           .wDayOfWeek = 0,
-                                           .wDay = 31,
-                                           .wHour = 12,
-                                           .wMinute = 0,
-                                           .wSecond = 0,
-                                           .wMilliseconds = 0};
-    QTest::newRow("hour 24") << TSystemTime{.wYear = 2024,
-                                            .wMonth = 5,
-                                            .wDayOfWeek = 0,
-                                            .wDay = 10,
-                                            .wHour = 24,
-                                            .wMinute = 0,
-                                            .wSecond = 0,
-                                            .wMilliseconds = 0};
-    QTest::newRow("minute 60") << TSystemTime{.wYear = 2024,
-                                              .wMonth = 5,
-                                              .wDayOfWeek = 0,
-                                              .wDay = 10,
-                                              .wHour = 12,
-                                              .wMinute = 60,
-                                              .wSecond = 0,
-                                              .wMilliseconds = 0};
-    QTest::newRow("leap second") << TSystemTime{.wYear = 2016,
-                                                .wMonth = 12,
-                                                .wDayOfWeek = 6,
-                                                .wDay = 31,
-                                                .wHour = 23,
-                                                .wMinute = 59,
-                                                .wSecond = 60,
-                                                .wMilliseconds = 0};
-    QTest::newRow("millisecond 1000") << TSystemTime{.wYear = 2024,
-                                                     .wMonth = 5,
-                                                     .wDayOfWeek = 0,
-                                                     .wDay = 10,
-                                                     .wHour = 12,
-                                                     .wMinute = 0,
-                                                     .wSecond = 0,
-                                                     .wMilliseconds = 1000};
-    QTest::newRow("year before 1601") << TSystemTime{.wYear = 1600,
-                                                     .wMonth = 12,
-                                                     .wDayOfWeek = 0,
-                                                     .wDay = 31,
-                                                     .wHour = 23,
-                                                     .wMinute = 59,
-                                                     .wSecond = 59,
-                                                     .wMilliseconds = 0};
-    QTest::newRow("year after 30827") << TSystemTime{.wYear = 30828,
-                                                     .wMonth = 1,
-                                                     .wDayOfWeek = 0,
-                                                     .wDay = 1,
-                                                     .wHour = 0,
-                                                     .wMinute = 0,
-                                                     .wSecond = 0,
-                                                     .wMilliseconds = 0};
-    QTest::newRow("all zero") << TSystemTime{};
-}
-
-void tst_Clock::invalidRecordIsNeverSent()
-{
-    QFETCH(TSystemTime, record);
-
-    TTimedateClock clock(FClient);
-    const TClockResult result = clock.SetSystemTime(record);
-    QVERIFY(!result.Ok);
-    QCOMPARE(result.Kind, TClockKind::InvalidRecord);
-    QVERIFY(FStandIn.Calls.isEmpty());
-}
-
 void tst_Clock::settableRange_data()
 {
     QTest::addColumn<TBackend>("backend");
-    QTest::addColumn<TSystemTime>("record");
+    QTest::addColumn<TClockInstant>("instant");
     QTest::addColumn<TClockKind>("kind"); // Ok: the backend is asked
 
     using namespace std::chrono;
     const TClockKind beforeBuild = TClockKind::BeforeBuildDay;
     const TClockKind tooFar = TClockKind::TooFarAhead;
     const TClockKind asked = TClockKind::Ok;
+    const TClockInstant floor = quorvel::ClockFloor(quorvel::BuildDay());
+    const TClockInstant ceiling = quorvel::ClockCeiling(quorvel::BuildDay());
     const struct
     {
         const char *Name;
-        TSystemTime Record;
+        TClockInstant Instant;
         TClockKind Kind;
     } edges[] = {
-        {"2002", kKnownRecord, beforeBuild},
-        {"last second before the build day", RecordOf(ClockFloor() - 1s), beforeBuild},
+        {"2002", kKnownInstant, beforeBuild},
+        {"last second before the build day", floor - 1s, beforeBuild},
         // The floor is the build day's first second, not the day after.
-        {"build day's first second", RecordOf(ClockFloor()), asked},
-        {"15 years on", RecordOf(ClockCeiling()), asked},
-        {"a second past 15 years on", RecordOf(ClockCeiling() + 1s), tooFar},
-        {"last year a record may carry",
-         TSystemTime{.wYear = 30827,
-                     .wMonth = 12,
-                     .wDayOfWeek = 0,
-                     .wDay = 31,
-                     .wHour = 23,
-                     .wMinute = 59,
-                     .wSecond = 59,
-                     .wMilliseconds = 999},
+        {"build day's first second", floor, asked},
+        {"15 years on", ceiling, asked},
+        {"a second past 15 years on", ceiling + 1s, tooFar},
+        {"last year a record may carry", TClockInstant{sys_days{30827y / 12 / 31}} + 86'399'999ms,
          tooFar},
     };
     for (const auto &[backend, name] :
          {std::pair{TBackend::Timedate, "timedate1"}, std::pair{TBackend::Created, "created clock"},
           std::pair{TBackend::Posix, "clock_settime"}})
         for (const auto &edge : edges)
-            QTest::addRow("%s, %s", name, edge.Name) << backend << edge.Record << edge.Kind;
+            QTest::addRow("%s, %s", name, edge.Name) << backend << edge.Instant << edge.Kind;
 }
 
-// Whichever backend sets the clock, the range is checked before it is asked.
+// As the window does: the rule decides, and only a time that passed it reaches a clock.
 void tst_Clock::settableRange()
 {
     QFETCH(TBackend, backend);
-    QFETCH(TSystemTime, record);
+    QFETCH(TClockInstant, instant);
     QFETCH(TClockKind, kind);
     // With CAP_SYS_TIME these would reach clock_settime.
     if (backend != TBackend::Timedate && MayHoldClockPrivilege(getpid()))
@@ -550,10 +318,12 @@ void tst_Clock::settableRange()
         clock = std::make_unique<TPosixClock>();
         break;
     }
-    // Read a second before the record's time: timedated is asked to move the clock by that.
-    const TClockInstant instant = SystemTimeToInstant(record).value_or(TClockInstant{});
+    const quorvel::TSettableDecision decision =
+        quorvel::TSettableDecision::ForInstant(instant, quorvel::BuildDay());
+    // Read a second before the time: timedated is asked to move the clock by that.
     const qint64 before = RealtimeSeconds();
-    const TClockResult result = clock->SetSystemTime(record, instant - 1s);
+    const TClockResult result = decision.Time ? clock->SetSystemTime(*decision.Time, instant - 1s)
+                                              : RefusedTime(decision.Kind);
     const qint64 after = RealtimeSeconds();
 
     QVERIFY2(after >= before && after - before < 5,
@@ -578,7 +348,7 @@ void tst_Clock::timedateSendsOffsetFromTheReading()
 {
     TTimedateClock clock(FClient);
     QCOMPARE(clock.BackendName(), QStringLiteral("timedate1"));
-    QVERIFY(clock.SetSystemTime(kSettableRecord, SettableInstant() - 2'345'678us).Ok);
+    QVERIFY(clock.SetSystemTime(SettableTime(), SettableInstant() - 2'345'678us).Ok);
 
     QCOMPARE(FStandIn.Calls.size(), 1);
     const TTimedateStandIn::TCall &call = FStandIn.Calls.front();
@@ -619,7 +389,7 @@ void tst_Clock::timedateRefusal()
     FStandIn.Ntp = syncOn;
     FStandIn.ErrorName = errorName;
     TTimedateClock clock(FClient);
-    const TClockResult result = clock.SetSystemTime(kSettableRecord);
+    const TClockResult result = clock.SetSystemTime(SettableTime());
     QVERIFY(!result.Ok);
     QCOMPARE(result.Kind, kind);
     // The refusal came from the service, not from failing to reach it.
@@ -682,7 +452,7 @@ void tst_Clock::timedateUnreachable()
         break;
     }
 
-    const TClockResult result = clock->SetSystemTime(kSettableRecord);
+    const TClockResult result = clock->SetSystemTime(SettableTime());
     QVERIFY(!result.Ok);
     QCOMPARE(result.Kind, kind);
 }
@@ -709,7 +479,7 @@ void tst_Clock::failureLoggedOnceWithTheSystemsWords()
             ? std::make_unique<TTimedateClock>(QStringLiteral("unix:path=") + detail)
             : std::make_unique<TTimedateClock>(FClient);
     TClockLogCapture log;
-    const TClockResult result = clock->SetSystemTime(kSettableRecord);
+    const TClockResult result = clock->SetSystemTime(SettableTime());
 
     QVERIFY(!result.Ok);
     QVERIFY2(!result.Cause.contains(detail), qPrintable(result.Cause));
@@ -724,7 +494,7 @@ void tst_Clock::timedateGivesUpWhenApplicationQuits()
     FStandIn.Silent = true;
     TTimedateClock clock(FClient);
     std::optional<TClockResult> result;
-    QTimer::singleShot(0, this, [&] { result = clock.SetSystemTime(kSettableRecord); });
+    QTimer::singleShot(0, this, [&] { result = clock.SetSystemTime(SettableTime()); });
     QTimer::singleShot(kQuitDelay, QCoreApplication::instance(), &QCoreApplication::quit);
     QCoreApplication::exec();
 
@@ -758,7 +528,7 @@ void tst_Clock::abandon()
     if (whileWaiting) {
         FStandIn.Silent = true;
         QTimer::singleShot(kQuitDelay, this, [&] { clock->Abandon(); });
-        const TClockResult result = clock->SetSystemTime(kSettableRecord);
+        const TClockResult result = clock->SetSystemTime(SettableTime());
         QVERIFY(!result.Ok);
         QCOMPARE(result.Kind, TClockKind::Abandoned);
         FStandIn.Silent = false;
@@ -767,7 +537,7 @@ void tst_Clock::abandon()
     }
 
     // An abandoned request, or an abandon with nothing running, leaves the next one alone.
-    QVERIFY(clock->SetSystemTime(kSettableRecord).Ok);
+    QVERIFY(clock->SetSystemTime(SettableTime()).Ok);
     QCOMPARE(FStandIn.Calls.size(), 1 + int(whileWaiting));
 }
 
@@ -825,7 +595,7 @@ void tst_Clock::unprivilegedProcessUsesTimedate()
     // DBUS_SYSTEM_BUS_ADDRESS leads to the private bus, so this reaches the stand-in.
     const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
     QCOMPARE(clock->BackendName(), QStringLiteral("timedate1"));
-    QVERIFY(clock->SetSystemTime(kSettableRecord, SettableInstant() + 3s).Ok);
+    QVERIFY(clock->SetSystemTime(SettableTime(), SettableInstant() + 3s).Ok);
     QCOMPARE(FStandIn.Calls.size(), 1);
     QCOMPARE(FStandIn.Calls.front().UsecUtc, qlonglong{-3'000'000});
 }
@@ -833,22 +603,13 @@ void tst_Clock::unprivilegedProcessUsesTimedate()
 void tst_Clock::posixClockRefusedWithoutPrivilege_data()
 {
     QTest::addColumn<bool>("aimAtNow");
-    QTest::addColumn<TSystemTime>("record");
+    QTest::addColumn<TClockInstant>("instant");
     QTest::addColumn<TClockKind>("kind"); // which check stopped it: the kernel's or ours
 
     const TClockKind kernel = TClockKind::NoCapSysTime;
-    QTest::newRow("days after the build") << false << kSettableRecord << kernel;
-    QTest::newRow("current time") << true << TSystemTime{} << kernel;
-    QTest::newRow("invalid record") << false
-                                    << TSystemTime{.wYear = 2024,
-                                                   .wMonth = 2,
-                                                   .wDayOfWeek = 0,
-                                                   .wDay = 30,
-                                                   .wHour = 12,
-                                                   .wMinute = 0,
-                                                   .wSecond = 0,
-                                                   .wMilliseconds = 0}
-                                    << TClockKind::InvalidRecord;
+    QTest::newRow("days after the build") << false << SettableInstant() << kernel;
+    QTest::newRow("current time") << true << TClockInstant{} << kernel;
+    QTest::newRow("before the build day") << false << kKnownInstant << TClockKind::BeforeBuildDay;
 }
 
 void tst_Clock::posixClockRefusedWithoutPrivilege()
@@ -858,16 +619,18 @@ void tst_Clock::posixClockRefusedWithoutPrivilege()
         QSKIP(kMayHoldPrivilege);
 
     QFETCH(bool, aimAtNow);
-    QFETCH(TSystemTime, record);
+    QFETCH(TClockInstant, instant);
     QFETCH(TClockKind, kind);
     if (aimAtNow)
-        record =
-            RecordOf(std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+        instant = std::chrono::floor<std::chrono::seconds>(ReadComputerClock());
 
     TPosixClock clock;
     QCOMPARE(clock.BackendName(), QStringLiteral("clock_settime"));
+    const quorvel::TSettableDecision decision =
+        quorvel::TSettableDecision::ForInstant(instant, quorvel::BuildDay());
     const qint64 before = RealtimeSeconds();
-    const TClockResult result = clock.SetSystemTime(record);
+    const TClockResult result =
+        decision.Time ? clock.SetSystemTime(*decision.Time) : RefusedTime(decision.Kind);
     const qint64 after = RealtimeSeconds();
     QVERIFY(!result.Ok);
     QCOMPARE(result.Kind, kind);

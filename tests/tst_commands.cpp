@@ -9,7 +9,7 @@
 #include "Panel.h"
 #include "ScriptedTimeServer.h"
 #include "ServerTime.h"
-#include "SettableTime.h"
+#include "SettableSample.h"
 #include "SockCauses.h"
 #include "StatusBar.h"
 #include "Texts.h"
@@ -19,7 +19,9 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,13 +63,23 @@ quint32 AnswerOf(TClockInstant instant)
     return static_cast<quint32>(unixSeconds + quorvel::kSecondsFrom1900To1970);
 }
 
+TClockInstant Floor()
+{
+    return quorvel::ClockFloor(quorvel::BuildDay());
+}
+
+TClockInstant Ceiling()
+{
+    return quorvel::ClockCeiling(quorvel::BuildDay());
+}
+
 // For answers whose side of an edge depends on the build day.
 TClockKind KindByDate(quint32 serverSeconds)
 {
     const TClockInstant at = InstantOf(serverSeconds);
-    return at < ClockFloor()     ? TClockKind::BeforeBuildDay
-           : at > ClockCeiling() ? TClockKind::TooFarAhead
-                                 : TClockKind::Ok;
+    return at < Floor()     ? TClockKind::BeforeBuildDay
+           : at > Ceiling() ? TClockKind::TooFarAhead
+                            : TClockKind::Ok;
 }
 
 // The status bar's tooltip when the window's own checks refuse an answer.
@@ -77,10 +89,10 @@ QString SentenceOf(TClockKind kind)
     const auto day = [](TClockInstant at) { return clockcause::Day(floor<days>(at)); };
     switch (kind) {
     case TClockKind::BeforeBuildDay:
-        return clockcause::CauseText(kind, {day(ClockFloor())});
+        return clockcause::CauseText(kind, {day(Floor())});
     case TClockKind::TooFarAhead:
         return clockcause::CauseText(kind,
-                                     {clockcause::Years(kPlausibleYears), day(ClockCeiling())});
+                                     {clockcause::Years(quorvel::kPlausibleYears), day(Ceiling())});
     default:
         return clockcause::CauseText(kind);
     }
@@ -361,11 +373,11 @@ void tst_Commands::answersAtTheEdgesOfTheSettableRange_data()
     QTest::newRow("0xFFFFFFFF") << 0xFFFF'FFFFu << KindByDate(0xFFFF'FFFFu);
     // A server that far behind is broken, whatever it says.
     QTest::newRow("2002") << kAnswer << beforeBuild;
-    QTest::newRow("last second before the build day") << AnswerOf(ClockFloor() - 1s) << beforeBuild;
-    QTest::newRow("build day's first second") << AnswerOf(ClockFloor()) << set;
-    QTest::newRow("15 years on, less a second") << AnswerOf(ClockCeiling() - 1s) << set;
-    QTest::newRow("15 years on") << AnswerOf(ClockCeiling()) << set;
-    QTest::newRow("15 years on and a second") << AnswerOf(ClockCeiling() + 1s) << tooFar;
+    QTest::newRow("last second before the build day") << AnswerOf(Floor() - 1s) << beforeBuild;
+    QTest::newRow("build day's first second") << AnswerOf(Floor()) << set;
+    QTest::newRow("15 years on, less a second") << AnswerOf(Ceiling() - 1s) << set;
+    QTest::newRow("15 years on") << AnswerOf(Ceiling()) << set;
+    QTest::newRow("15 years on and a second") << AnswerOf(Ceiling() + 1s) << tooFar;
     QTest::newRow("0x7FFFFFFF: 2104") << 0x7FFF'FFFFu << tooFar;
 }
 
@@ -375,8 +387,16 @@ void tst_Commands::answersAtTheEdgesOfTheSettableRange()
     QFETCH(TClockKind, kind);
     FServer->SetScript(TScript{.Value = answer});
     auto form = MakeForm(ServerHost());
+    // Every refusal reaches the log with its cause, the rule's own included.
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.clock.info=true"));
+    if (kind != TClockKind::Ok)
+        QTest::ignoreMessage(
+            QtInfoMsg, QRegularExpression(QStringLiteral("did not set the clock: %1 %2$")
+                                              .arg(QLatin1String(KindName(kind)),
+                                                   QRegularExpression::escape(SentenceOf(kind)))));
 
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
+    QLoggingCategory::setFilterRules(QString());
 
     QCOMPARE(FServer->Connections(), 3);
     QCOMPARE(form->pnlNTPDateTime->text(), LocalDisplay(answer));

@@ -11,7 +11,7 @@
 #include "NMTime.h"
 #include "ScriptedTimeServer.h"
 #include "ServerTime.h"
-#include "SettableTime.h"
+#include "SettableSample.h"
 #include "StatusBar.h"
 #include "StuckBus.h"
 #include "SystemClock.h"
@@ -172,7 +172,7 @@ void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns()
             window->close();
         }
     });
-    const TClockResult result = clock->SetSystemTime(RecordOf(SettableInstant()));
+    const TClockResult result = clock->SetSystemTime(SettableTime());
     const std::chrono::milliseconds took(elapsed.elapsed());
 
     QVERIFY(!result.Ok);
@@ -246,7 +246,7 @@ void tst_StuckBus::laterEntryServesWhenTheFirstIsSilent()
     QElapsedTimer elapsed;
     elapsed.start();
     const TLiveness liveness;
-    const TClockResult result = CreateSystemClock()->SetSystemTime(RecordOf(SettableInstant()));
+    const TClockResult result = CreateSystemClock()->SetSystemTime(SettableTime());
     const std::chrono::milliseconds took(elapsed.elapsed());
 
     QVERIFY2(result.Ok, qPrintable(result.Cause + QStringLiteral(" -- ") + result.Detail));

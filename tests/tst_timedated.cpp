@@ -14,7 +14,7 @@
 #include "ScriptedTimeServer.h"
 #include "ServerTime.h"
 #include "ServiceManagerStandIn.h"
-#include "SettableTime.h"
+#include "SettableSample.h"
 #include "StatusBar.h"
 #include "SystemClock.h"
 #include "Texts.h"
@@ -132,7 +132,7 @@ void tst_Timedated::refusal()
     // The clock the program uses; without CAP_SYS_TIME it reaches the bus when asked.
     const std::unique_ptr<ISystemClock> clock = CreateSystemClock();
     QCOMPARE(clock->BackendName(), QStringLiteral("timedate1"));
-    const TClockResult result = clock->SetSystemTime(RecordOf(SettableInstant()));
+    const TClockResult result = clock->SetSystemTime(SettableTime());
 
     QVERIFY(!result.Ok);
     QVERIFY2(result.Kind == kind,
@@ -180,7 +180,7 @@ void tst_Timedated::noTimeServiceOnTheBus()
     FTimedated.Stop();
     QTRY_VERIFY(!FStandInBus.interface()->isServiceRegistered(TRealTimedated::kService));
 
-    const TClockResult result = CreateSystemClock()->SetSystemTime(RecordOf(SettableInstant()));
+    const TClockResult result = CreateSystemClock()->SetSystemTime(SettableTime());
     QVERIFY(!result.Ok);
     QCOMPARE(result.Kind, TClockKind::NoTimeService);
 }

@@ -5,7 +5,7 @@
 #include "ClockKindText.h"
 #include "FakeSystemClock.h"
 #include "NMTime.h"
-#include "SettableTime.h"
+#include "SettableSample.h"
 #include "StatusBar.h"
 #include "Texts.h"
 #include "UntQuorvel.h"
@@ -173,7 +173,7 @@ void tst_Windows::systemClockRefusesWithoutTheRight()
 {
     // Wine refuses SetSystemTime with ERROR_PRIVILEGE_NOT_HELD when it lacks CAP_SYS_TIME,
     // and scripts/windows runs it only so.
-    const TClockResult result = CreateSystemClock()->SetSystemTime(RecordOf(SettableInstant()));
+    const TClockResult result = CreateSystemClock()->SetSystemTime(SettableTime());
     QVERIFY(!result.Ok);
     QCOMPARE(result.Kind, TClockKind::NoPrivilege);
 }

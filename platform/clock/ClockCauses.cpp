@@ -10,8 +10,6 @@ const char *SentenceOf(TClockKind kind) noexcept
     switch (kind) {
     case TClockKind::Ok:
         return "";
-    case TClockKind::InvalidRecord:
-        return texts::kClockInvalidRecord;
     case TClockKind::BeforeBuildDay:
         return texts::kClockBeforeBuildDay;
     case TClockKind::TooFarAhead:

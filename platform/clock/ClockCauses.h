@@ -12,7 +12,6 @@
 namespace clockcause {
 
 // The sentence for `kind`, its numbered fields filled from `fields` in order:
-//   InvalidRecord: year, month, day, hour, minute, second
 //   BeforeBuildDay: Day(build day)
 //   TooFarAhead: Years(plausible), Day(ceiling)
 //   BusSilent: Seconds(bound)

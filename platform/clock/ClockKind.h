@@ -7,8 +7,7 @@
 enum class TClockKind
 {
     Ok,
-    // Refused before any backend is asked.
-    InvalidRecord,     // no valid date and time
+    // Refused by the settable-time rule, before any backend is asked.
     BeforeBuildDay,    // before ClockFloor()
     TooFarAhead,       // after ClockCeiling()
     UnknownServerTime, // the server answered 0: it does not know the time
@@ -36,7 +35,6 @@ enum class TClockKind
 // Every kind, in declaration order, for tables that must cover them all.
 inline constexpr TClockKind kClockKinds[] = {
     TClockKind::Ok,
-    TClockKind::InvalidRecord,
     TClockKind::BeforeBuildDay,
     TClockKind::TooFarAhead,
     TClockKind::UnknownServerTime,
@@ -66,8 +64,6 @@ constexpr const char *KindName(TClockKind kind) noexcept
     switch (kind) {
     case TClockKind::Ok:
         return "Ok";
-    case TClockKind::InvalidRecord:
-        return "InvalidRecord";
     case TClockKind::BeforeBuildDay:
         return "BeforeBuildDay";
     case TClockKind::TooFarAhead:

@@ -2,12 +2,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
-TClockResult TPosixClock::Apply(TClockInstant utc, TClockInstant /*readAt*/)
+TClockResult TPosixClock::Apply(const quorvel::TSettableTime &time, TClockInstant /*readAt*/)
 {
     using namespace std::chrono;
 
+    const TClockInstant utc = time.Utc();
     const sys_seconds whole = floor<seconds>(utc);
     timespec ts{};
     ts.tv_sec = static_cast<time_t>(whole.time_since_epoch().count());
@@ -20,4 +24,15 @@ TClockResult TPosixClock::Apply(TClockInstant utc, TClockInstant /*readAt*/)
     if (error == EPERM)
         return TClockResult::Failure(TClockKind::NoCapSysTime, detail);
     return TClockResult::Failure(TClockKind::SystemRefused, detail);
+}
+
+bool HasClockPrivilege() noexcept
+{
+    __user_cap_header_struct header{};
+    header.version = _LINUX_CAPABILITY_VERSION_3;
+    header.pid = 0; // this thread
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    return (data[CAP_TO_INDEX(CAP_SYS_TIME)].effective & CAP_TO_MASK(CAP_SYS_TIME)) != 0;
 }

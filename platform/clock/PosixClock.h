@@ -9,6 +9,9 @@ public:
     QString BackendName() const override { return QStringLiteral("clock_settime"); }
 
 protected:
-    // The record's time as it stands: nothing waits between the reading and the change.
-    TClockResult Apply(TClockInstant utc, TClockInstant readAt) override;
+    // The time as it stands: nothing waits between the reading and the change.
+    TClockResult Apply(const quorvel::TSettableTime &time, TClockInstant readAt) override;
 };
+
+// CAP_SYS_TIME in the effective set: clock_settime will be allowed.
+bool HasClockPrivilege() noexcept;

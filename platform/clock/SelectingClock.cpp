@@ -17,3 +17,8 @@ void TSelectingClock::Abandon()
     // clock_settime never waits.
     FTimedate.Abandon();
 }
+
+std::unique_ptr<ISystemClock> CreateSystemClock()
+{
+    return std::make_unique<TSelectingClock>();
+}

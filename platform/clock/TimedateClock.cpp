@@ -270,8 +270,9 @@ void TTimedateClock::Abandon()
         wait->Abandon();
 }
 
-TClockResult TTimedateClock::Apply(TClockInstant utc, TClockInstant readAt)
+TClockResult TTimedateClock::Apply(const quorvel::TSettableTime &time, TClockInstant readAt)
 {
+    const TClockInstant utc = time.Utc();
     const std::chrono::milliseconds replyTimeout = FReplyTimeout;
     // Held here: the request may outlive the clock.
     const auto wait = std::make_shared<TBoundedWait>();

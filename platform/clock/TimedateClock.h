@@ -36,7 +36,7 @@ protected:
     // Waits in nested event loops, so windows keep painting and other events (including
     // user input) are delivered meanwhile; callers must not start a second request from
     // that input.
-    TClockResult Apply(TClockInstant utc, TClockInstant readAt) override;
+    TClockResult Apply(const quorvel::TSettableTime &time, TClockInstant readAt) override;
 
 private:
     QString FAddress; // empty: the system bus

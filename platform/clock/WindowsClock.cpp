@@ -2,21 +2,18 @@
 
 #include <windows.h>
 
-TClockResult TWindowsClock::Apply(TClockInstant utc, TClockInstant /*readAt*/)
+TClockResult TWindowsClock::Apply(const quorvel::TSettableTime &time, TClockInstant /*readAt*/)
 {
-    using namespace std::chrono;
-
-    const sys_days date = floor<days>(utc);
-    const year_month_day ymd{date};
-    const hh_mm_ss<milliseconds> time{floor<milliseconds>(utc - date)};
+    const quorvel::TSystemTime record = quorvel::SystemTimeOf(time.Utc());
     SYSTEMTIME st{};
-    st.wYear = static_cast<WORD>(int(ymd.year()));
-    st.wMonth = static_cast<WORD>(unsigned(ymd.month()));
-    st.wDay = static_cast<WORD>(unsigned(ymd.day()));
-    st.wHour = static_cast<WORD>(time.hours().count());
-    st.wMinute = static_cast<WORD>(time.minutes().count());
-    st.wSecond = static_cast<WORD>(time.seconds().count());
-    st.wMilliseconds = static_cast<WORD>(time.subseconds().count());
+    st.wYear = record.wYear;
+    st.wMonth = record.wMonth;
+    st.wDayOfWeek = record.wDayOfWeek;
+    st.wDay = record.wDay;
+    st.wHour = record.wHour;
+    st.wMinute = record.wMinute;
+    st.wSecond = record.wSecond;
+    st.wMilliseconds = record.wMilliseconds;
     if (::SetSystemTime(&st) != FALSE)
         return TClockResult::Success();
     const DWORD error = GetLastError();
@@ -24,4 +21,9 @@ TClockResult TWindowsClock::Apply(TClockInstant utc, TClockInstant /*readAt*/)
     if (error == ERROR_PRIVILEGE_NOT_HELD)
         return TClockResult::Failure(TClockKind::NoPrivilege, detail);
     return TClockResult::Failure(TClockKind::SystemRefused, detail);
+}
+
+std::unique_ptr<ISystemClock> CreateSystemClock()
+{
+    return std::make_unique<TWindowsClock>();
 }

@@ -9,6 +9,6 @@ public:
     QString BackendName() const override { return QStringLiteral("SetSystemTime"); }
 
 protected:
-    // The record's time as it stands: nothing waits between the reading and the change.
-    TClockResult Apply(TClockInstant utc, TClockInstant readAt) override;
+    // The time as it stands: nothing waits between the reading and the change.
+    TClockResult Apply(const quorvel::TSettableTime &time, TClockInstant readAt) override;
 };

@@ -1,8 +1,7 @@
 #pragma once
 // Stands in for the system clock: records every instant it is asked to set and answers
-// as told, so no test ever changes the real clock. Records the base class refuses (no
-// valid date, before the build day, too far past it) never reach it, as they never reach a
-// real backend.
+// as told, so no test ever changes the real clock. Like every backend it is only handed
+// times the settable-time rule passed.
 
 #include "SystemClock.h"
 
@@ -24,9 +23,9 @@ public:
     QString BackendName() const override { return QStringLiteral("fake"); }
 
 protected:
-    TClockResult Apply(TClockInstant utc, TClockInstant readAt) override
+    TClockResult Apply(const quorvel::TSettableTime &time, TClockInstant readAt) override
     {
-        FLog.Instants.append(utc);
+        FLog.Instants.append(time.Utc());
         FLog.Readings.append(readAt);
         return FLog.Accept
                    ? TClockResult::Success()
