@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "DisplayCheck.h"
+#include "ShowState.h"
 #include "SystemClock.h"
 #include "UntQuorvel.h"
 
@@ -19,6 +20,6 @@ int main(int argc, char *argv[])
     QApplication qtApplication(argc, argv);
     watch.reset();
     TApplication Application;
-    RunApplication(Application, [] { return std::make_unique<TForm1>(CreateSystemClock()); });
-    return 0;
+    return RunApplication(
+        Application, [] { return std::make_unique<TForm1>(CreateSystemClock()); }, ShowAsStarted);
 }

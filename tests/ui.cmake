@@ -6,7 +6,7 @@ quorvel_add_test(tst_design LIBS quorvel_forms quorvel_ui quorvel_net quorvel_re
 quorvel_add_test(tst_keyboard LIBS quorvel_forms quorvel_ui quorvel_net quorvel_resources)
 quorvel_add_test(tst_appearance LIBS quorvel_forms quorvel_ui)
 quorvel_add_test(tst_accessibility LIBS quorvel_forms quorvel_ui quorvel_net quorvel_resources)
-quorvel_add_test(tst_startup LIBS quorvel_ui Qt6::Network)
+quorvel_add_test(tst_startup LIBS quorvel_startup quorvel_ui Qt6::Network)
 # The program itself, started where no display can be reached.
 target_compile_definitions(tst_startup PRIVATE QUORVEL_PROGRAM="$<TARGET_FILE:Quorvel>")
 add_dependencies(tst_startup Quorvel)

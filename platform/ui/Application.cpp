@@ -9,10 +9,6 @@
 #include <QTranslator>
 #include <QWidget>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 namespace {
 // The X11 window class the menu entry names (StartupWMClass), whatever name the program
 // file was started under.
@@ -49,28 +45,11 @@ void TApplication::CreateForm(const std::function<std::unique_ptr<QWidget>()> &f
         FMainForm = std::move(form);
 }
 
-void TApplication::Run()
+void TApplication::Run(const TShowForm &show)
 {
     if (!FMainForm)
         return;
-#ifdef Q_OS_WIN
-    // Honour the show command the process was started with (a maximised or minimised
-    // shortcut, "start /min").
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    GetStartupInfoW(&startup);
-    const bool given = (startup.dwFlags & STARTF_USESHOWWINDOW) != 0;
-    if (given && startup.wShowWindow == SW_SHOWMAXIMIZED)
-        FMainForm->showMaximized();
-    else if (given &&
-             (startup.wShowWindow == SW_SHOWMINIMIZED ||
-              startup.wShowWindow == SW_SHOWMINNOACTIVE || startup.wShowWindow == SW_MINIMIZE))
-        FMainForm->showMinimized();
-    else
-        FMainForm->show();
-#else
-    FMainForm->show();
-#endif
+    show(*FMainForm);
     QApplication::exec();
 }
 
@@ -79,13 +58,19 @@ QString TApplication::Title() const
     return ApplicationTitle(QCoreApplication::applicationFilePath());
 }
 
-int RunApplication(TApplication &application,
-                   const std::function<std::unique_ptr<QWidget>()> &factory) noexcept
+void ShowPlainly(QWidget &form)
 {
-    GuardedCall([&] {
+    form.show();
+}
+
+int RunApplication(TApplication &application,
+                   const std::function<std::unique_ptr<QWidget>()> &factory,
+                   const TShowForm &show) noexcept
+{
+    const bool ran = GuardedCall([&] {
         application.Initialize();
         application.CreateForm(factory);
-        application.Run();
+        application.Run(show);
     });
-    return 0;
+    return ran ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "Fonts.h"
 
+#include "FontStandIns.h"
+
 #include <QFontDatabase>
 #include <QHash>
 #include <QStringList>
@@ -9,18 +11,9 @@ namespace {
 void InstallDesignFonts()
 {
     static const bool installed = [] {
-#ifndef Q_OS_WIN
-        // Windows has the design's faces. Elsewhere the IPA faces come first: drawn to the
-        // same metrics as the faces the tables name.
-        QFont::insertSubstitutions(QString::fromUtf8(kProportionalGothic),
-                                   {QStringLiteral("IPAPGothic"), QStringLiteral("IPAexGothic"),
-                                    QStringLiteral("Noto Sans CJK JP"),
-                                    QStringLiteral("VL PGothic"), QStringLiteral("TakaoPGothic")});
-        QFont::insertSubstitutions(QString::fromUtf8(kFixedGothic),
-                                   {QStringLiteral("IPAGothic"),
-                                    QStringLiteral("Noto Sans Mono CJK JP"),
-                                    QStringLiteral("VL Gothic"), QStringLiteral("TakaoGothic")});
-#endif
+        for (const char *family : {kProportionalGothic, kFixedGothic})
+            if (const QStringList standIns = FontStandIns(family); !standIns.isEmpty())
+                QFont::insertSubstitutions(QString::fromUtf8(family), standIns);
         return true;
     }();
     Q_UNUSED(installed);

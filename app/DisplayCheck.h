@@ -1,6 +1,7 @@
 #pragma once
 // Whether the desktop can be reached before Qt tries: without one, Qt ends the process
-// with abort() and advice to reinstall, which helps nobody. Used by main() only.
+// with abort() and advice to reinstall, which helps nobody. Used by main() only. Windows
+// always has its desktop: there the check passes and the watch does nothing.
 
 #include <QString>
 
@@ -9,7 +10,7 @@ QString NoDisplayLine();
 
 // NoDisplayLine() when neither DISPLAY nor WAYLAND_DISPLAY names a display
 // that answers; empty when the program can go on, or when the user chose a platform
-// (QT_QPA_PLATFORM, -platform), or on systems without these (Windows, macOS).
+// (QT_QPA_PLATFORM, -platform), or on Windows.
 QString NoDisplayMessage(int argc, const char *const *argv);
 
 // How many times the program starts before it believes Qt's failure to open a display

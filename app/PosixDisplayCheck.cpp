@@ -1,7 +1,5 @@
 #include "DisplayCheck.h"
 
-#include "Texts.h"
-
 #include <QByteArray>
 #include <QList>
 #include <algorithm>
@@ -13,17 +11,13 @@
 #include <utility>
 #include <vector>
 
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#define QUORVEL_PROBE_DISPLAY 1
-#endif
 
 namespace {
-#ifdef QUORVEL_PROBE_DISPLAY
 constexpr quint16 kXTcpPortBase = 6000; // display N listens on 6000 + N
 // Time for an X server to finish a reset before the next attempt.
 constexpr std::chrono::milliseconds kRestartPause{250};
@@ -154,17 +148,10 @@ void WatchStart(QtMsgType type, const QMessageLogContext &context, const QString
     }
     gPreviousHandler(type, context, text);
 }
-#endif
 } // namespace
-
-QString NoDisplayLine()
-{
-    return QString::fromUtf8(texts::kNoDisplay);
-}
 
 QString NoDisplayMessage(int argc, const char *const *argv)
 {
-#ifdef QUORVEL_PROBE_DISPLAY
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         return {};
     for (int i = 1; i < argc; ++i)
@@ -173,30 +160,18 @@ QString NoDisplayMessage(int argc, const char *const *argv)
     if (DisplayAnswers())
         return {};
     return NoDisplayLine();
-#else
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-    return {};
-#endif
 }
 
 TPlatformStartWatch::TPlatformStartWatch(int argc, const char *const *argv)
 {
-#ifdef QUORVEL_PROBE_DISPLAY
     gAttempt = std::clamp(qEnvironmentVariableIntValue(kAttemptVariable), 1, kDisplayStartAttempts);
     gArguments.assign(argv, argv + argc);
     gPreviousHandler = qInstallMessageHandler(&WatchStart);
-#else
-    Q_UNUSED(argc);
-    Q_UNUSED(argv);
-#endif
 }
 
 TPlatformStartWatch::~TPlatformStartWatch()
 {
-#ifdef QUORVEL_PROBE_DISPLAY
     qInstallMessageHandler(gPreviousHandler);
     ReplayHeld();
     qunsetenv(kAttemptVariable);
-#endif
 }
