@@ -7,6 +7,7 @@
 #include "Guarded.h"
 #include "MainIcon.h"
 #include "NMTime.h"
+#include "NetLog.h"
 #include "ServerTime.h"
 #include "StatusBar.h"
 #include "SystemClock.h"
@@ -272,16 +273,25 @@ bool TForm1::GetNTPTime(quint16 &Year, quint16 &Month, quint16 &Day, quint16 &Ho
         FNTPSeconds = seconds;
     } catch (const Exception &error) {
         // The status line shows only the outcome; the cause goes beside it.
-        FQueryFailure = error.Message();
-        NMTime1->Disconnect();
-        return false;
+        return QueryFailed(error.Message());
+    } catch (const std::exception &error) {
+        // Not one of the time client's own: its words are for the log, not the user.
+        qCWarning(lcNet).noquote() << "query failed with an error outside the program's own:"
+                                   << QString::fromUtf8(error.what());
+        return QueryFailed(QString::fromUtf8(texts::kUnknownCause));
     } catch (...) {
-        FQueryFailure = QString::fromUtf8(texts::kUnknownCause);
-        NMTime1->Disconnect();
-        return false;
+        qCWarning(lcNet) << "query failed with an error of no known type";
+        return QueryFailed(QString::fromUtf8(texts::kUnknownCause));
     }
     SplitFields(quorvel::UtcFields(FNTPSeconds), Year, Month, Day, Hour, Min, Sec);
     return true;
+}
+
+bool TForm1::QueryFailed(const QString &cause)
+{
+    FQueryFailure = cause;
+    NMTime1->Disconnect();
+    return false;
 }
 
 bool TForm1::DecodeNTPLocalTime(quint16 &Year, quint16 &Month, quint16 &Day, quint16 &Hour,

@@ -85,6 +85,8 @@ private:
     void ShowStatus(const char *text, const QString &cause = {});
     QString DisplayForm(quorvel::TDateTime value) const;
 
+    // Keeps the cause, closes the connection and gives GetNTPTime's false.
+    bool QueryFailed(const QString &cause);
     bool GetNTPTime(quint16 &Year, quint16 &Month, quint16 &Day, quint16 &Hour, quint16 &Min,
                     quint16 &Sec);
     bool DecodeNTPLocalTime(quint16 &Year, quint16 &Month, quint16 &Day, quint16 &Hour,

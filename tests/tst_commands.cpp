@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <new>
 #include <thread>
 
 using TScript = TScriptedTimeServer::TScript;
@@ -126,6 +127,7 @@ private slots:
     void commandsAreDisabledWhileAQueryWaits();
     void closeDuringACommandEndsItPromptly_data();
     void closeDuringACommandEndsItPromptly();
+    void foreignErrorInAQueryIsLoggedAndNamedInJapanese();
 
 private:
     std::unique_ptr<TForm1> MakeForm(const QString &host);
@@ -499,6 +501,26 @@ void tst_Commands::closeDuringACommandEndsItPromptly()
     // The first refresh and the query cut short; "時間設定" starts no second one.
     QCOMPARE(FServer->Connections(), lookupHangs ? 1 : 2);
     QVERIFY(FClock.Instants.isEmpty());
+}
+
+// An error that is not the time client's own (here out of memory, from a handler of its
+// connect notice) fails the query like any other: the window names it in Japanese, its
+// English words go to the log, and the next query runs as usual.
+void tst_Commands::foreignErrorInAQueryIsLoggedAndNamedInJapanese()
+{
+    auto form = MakeForm(ServerHost());
+    const QMetaObject::Connection raising =
+        connect(form->NMTime1, &TNMTime::OnConnect, this, [] { throw std::bad_alloc(); });
+    QTest::ignoreMessage(QtWarningMsg,
+                         "query failed with an error outside the program's own: std::bad_alloc");
+
+    QTest::mouseClick(form->btnReConnect, Qt::LeftButton);
+    QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kReadFailed));
+    QCOMPARE(form->sbStatus->Cause(), Msg(texts::kUnknownCause));
+
+    disconnect(raising);
+    QTest::mouseClick(form->btnReConnect, Qt::LeftButton);
+    QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kReadOk));
 }
 
 QTEST_MAIN(tst_Commands)

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <new>
+#include <stdexcept>
 
 namespace {
 // A handler in the shape the form's have: it takes the sender and may raise.
@@ -133,7 +135,8 @@ void tst_Errors::failingFormCreationShowsNoWindow()
         created = true;
         throw Exception(QStringLiteral("ソケットを作成できません"));
     });
-    QCOMPARE(result, 0);
+    // A start that ends in the error box is a failed start.
+    QCOMPARE(result, 1);
     QVERIFY(created);
     QCOMPARE(application.MainForm(), nullptr);
     QCOMPARE(answerer.Shown().size(), 1);
@@ -159,20 +162,46 @@ void tst_Errors::runShowsTheFormAndReturnsZero()
 void tst_Errors::errorWithoutMessageIsNamedInJapanese_data()
 {
     QTest::addColumn<bool>("atStart");
-    QTest::newRow("raised by a handler") << false;
-    QTest::newRow("raised while the form is created") << true;
+    QTest::addColumn<int>("raised"); // see Raise()
+    QTest::addColumn<QString>("logged");
+
+    const QString noType = QStringLiteral("error of no known type");
+    const QString foreign = QStringLiteral("error outside the program's own: ");
+    QTest::newRow("raised by a handler") << false << 0 << noType;
+    QTest::newRow("raised while the form is created") << true << 0 << noType;
+    QTest::newRow("out of memory, in a handler") << false << 1 << foreign + "std::bad_alloc";
+    QTest::newRow("out of memory, while the form is created")
+        << true << 1 << foreign + "std::bad_alloc";
+    QTest::newRow("a library's English words, in a handler")
+        << false << 2 << foreign + "vector::_M_range_check";
 }
 
+// Errors from outside the program's own family carry English words for developers, or
+// none at all: the box names them in Japanese, and their words go to the log.
 void tst_Errors::errorWithoutMessageIsNamedInJapanese()
 {
     QFETCH(bool, atStart);
+    QFETCH(int, raised);
+    QFETCH(QString, logged);
+    const auto raise = [raised] {
+        if (raised == 1)
+            throw std::bad_alloc();
+        if (raised == 2)
+            throw std::out_of_range("vector::_M_range_check");
+        throw 42;
+    };
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(logged));
     TMessageBoxAnswerer answerer;
     if (atStart) {
         TApplication application;
-        RunApplication(application, []() -> std::unique_ptr<QWidget> { throw 42; });
+        const int result = RunApplication(application, [&]() -> std::unique_ptr<QWidget> {
+            raise();
+            return nullptr;
+        });
+        QCOMPARE(result, 1);
     } else {
         QPushButton button;
-        QObject::connect(&button, &QPushButton::clicked, [] { GuardedCall([] { throw 42; }); });
+        QObject::connect(&button, &QPushButton::clicked, [&] { GuardedCall(raise); });
         button.click();
     }
     QCOMPARE(answerer.Shown().size(), 1);

@@ -2,15 +2,33 @@
 
 #include "AppTitle.h"
 #include "Exception.h"
+#include "Texts.h"
+#include "UiLog.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
 
-void ShowException(const std::exception &error)
+namespace {
+
+void ShowErrorBox(const QString &message)
 {
-    const auto *own = dynamic_cast<const Exception *>(&error);
-    const QString message = own ? own->Message() : QString::fromUtf8(error.what());
     QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                     ErrorBoxText(message), QMessageBox::Ok);
     box.exec();
+}
+
+} // namespace
+
+void ShowException(const Exception &error)
+{
+    ShowErrorBox(error.Message());
+}
+
+void ShowForeignError(const char *what)
+{
+    if (what)
+        qCWarning(lcUi).noquote() << "error outside the program's own:" << QString::fromUtf8(what);
+    else
+        qCWarning(lcUi) << "error of no known type";
+    ShowErrorBox(QString::fromUtf8(texts::kUnknownCause));
 }

@@ -2,6 +2,12 @@
 // The error box: the last stop of every error that escapes a handler. Modal, one OK
 // button, the stop icon, the application title as caption.
 
-#include <exception>
+class Exception;
 
-void ShowException(const std::exception &error);
+// One of the program's own errors: its message is written for the user.
+void ShowException(const Exception &error);
+
+// An error from outside the program's own family (std::bad_alloc and the like; nothing
+// when it was no std::exception at all). Its words are English and meant for a developer:
+// they go to the log (quorvel.ui), and the box says in Japanese that the cause is unknown.
+void ShowForeignError(const char *what);

@@ -4,23 +4,27 @@
 // program goes on.
 
 #include "ErrorBox.h"
-#include "Texts.h"
+#include "Exception.h"
 
 #include <QObject>
 #include <exception>
-#include <stdexcept>
 #include <utility>
 
-// The one last stop for errors: the handlers' and the whole start's.
-template <typename Fn> void GuardedCall(Fn &&handler) noexcept
+// The one last stop for errors: the handlers' and the whole start's. True when the
+// handler ran to its end, false when an error was shown instead.
+template <typename Fn> bool GuardedCall(Fn &&handler) noexcept
 {
     try {
         std::forward<Fn>(handler)();
-    } catch (const std::exception &error) {
+        return true;
+    } catch (const Exception &error) {
         ShowException(error);
+    } catch (const std::exception &error) {
+        ShowForeignError(error.what());
     } catch (...) {
-        ShowException(std::runtime_error(texts::kUnknownCause));
+        ShowForeignError(nullptr);
     }
+    return false;
 }
 
 // Connects `signal` of `sender` to a form handler taking the sender, the
