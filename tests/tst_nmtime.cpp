@@ -91,6 +91,25 @@ QString FullWidth(const QString &digits)
     return wide;
 }
 
+// Labels of 63 letters (the most a label may hold) and a shorter last one: length characters.
+QString NameOfLength(qsizetype length)
+{
+    constexpr qsizetype kLongestLabel = 63;
+    QString name(length, u'a');
+    for (qsizetype dot = kLongestLabel; dot < length - 1; dot += kLongestLabel + 1)
+        name[dot] = u'.';
+    return name;
+}
+
+// A name of labels Japanese labels, each eleven characters in ASCII (xn--r8jz45g).
+QString JapaneseName(int labels)
+{
+    QStringList name;
+    for (int label = 0; label < labels; ++label)
+        name << QStringLiteral("例え");
+    return name.join(u'.');
+}
+
 void Aim(TNMTime &client, const QString &host, quint16 port, int timeOut)
 {
     client.Host = host.contains(u"%1") ? host.arg(port) : host;
@@ -424,6 +443,22 @@ void tst_NMTime::namesAreLookedUp_data()
     QTest::newRow("full-width letters and port")
         << QStringLiteral("ｎｔｐ１．ｅｘａｍｐｌｅ．ｊｐ：%1")
         << QStringLiteral("ntp1.example.jp");
+    // RFC 1035's limits, reached but not passed; a final root dot is not counted.
+    QTest::newRow("253 characters") << NameOfLength(253) << QString();
+    QTest::newRow("253 characters and the root dot") << NameOfLength(253) + u'.' << QString();
+    QTest::newRow("label of 63 characters")
+        << QString(63, u'a') + QStringLiteral(".example") << QString();
+    QTest::newRow("Japanese labels, 252 characters in ASCII")
+        << JapaneseName(21) << QStringList(21, QStringLiteral("xn--r8jz45g")).join(u'.');
+    // What IDNA maps away is no part of the name; joiners where their scripts need them are.
+    QTest::newRow("soft hyphen and byte order mark")
+        << QStringLiteral("ntp\u00AD.example\uFEFF.jp") << QStringLiteral("ntp.example.jp");
+    QTest::newRow("zero-width joiner after a virama")
+        << QStringLiteral("\u0915\u094D\u200D\u0937.example")
+        << QStringLiteral("xn--11b2ezcw70k.example");
+    QTest::newRow("zero-width non-joiner between joining letters")
+        << QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.example")
+        << QStringLiteral("xn--mgbn2ecje63gr19l.example");
 }
 
 void tst_NMTime::namesAreLookedUp()
@@ -491,6 +526,31 @@ void tst_NMTime::badHostNeverConnects_data()
     QTest::newRow("five parts") << "127.0.0.0.1" << F::NotDottedQuad;
     QTest::newRow("part over 255") << "127.0.0.256" << F::NotDottedQuad;
     QTest::newRow("full-width short form") << QStringLiteral("１２７．１") << F::NotDottedQuad;
+    // RFC 1035's limits, measured on the ASCII form the resolver is given.
+    QTest::newRow("254 characters") << NameOfLength(254) << F::NameTooLong;
+    QTest::newRow("308 characters of valid labels") << NameOfLength(308) << F::NameTooLong;
+    QTest::newRow("1,000,000 characters of valid labels")
+        << NameOfLength(1'000'000) << F::NameTooLong;
+    QTest::newRow("too long, with port")
+        << NameOfLength(308) + QStringLiteral(":%1") << F::NameTooLong;
+    QTest::newRow("label of 64 characters")
+        << QString(64, u'a') + QStringLiteral(".example") << F::NameTooLong;
+    QTest::newRow("65 Japanese characters, 263 in ASCII") << JapaneseName(22) << F::NameTooLong;
+    // Characters nobody sees that would send the query to another name.
+    QTest::newRow("zero-width joiner in a label")
+        << QStringLiteral("ntp\u200D.example.com") << F::InvisibleCharacter;
+    QTest::newRow("zero-width joiner, with port")
+        << QStringLiteral("ntp\u200D.example.com:%1") << F::InvisibleCharacter;
+    QTest::newRow("zero-width joiner after a consonant, no virama")
+        << QStringLiteral("\u0915\u200D\u0937.example") << F::InvisibleCharacter;
+    QTest::newRow("zero-width non-joiner between Latin letters")
+        << QStringLiteral("nt\u200Cp.example.com") << F::InvisibleCharacter;
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("ntp\u202E.example.com") << F::InvisibleCharacter;
+    QTest::newRow("left-to-right mark at the end")
+        << QStringLiteral("ntp.example.com\u200E") << F::InvisibleCharacter;
+    QTest::newRow("joiner typed in its ASCII form") << "xn--ntp-gn0a.example.com" << F::BadName;
+    QTest::newRow("underscore") << "_ntp._tcp.example.com" << F::BadName;
 }
 
 void tst_NMTime::badHostNeverConnects()
@@ -875,6 +935,8 @@ void tst_NMTime::causeSentences_data()
     row("ポート番号の前にサーバ名がありません", ":37", SockFailure(F::NoNameBeforePort, ":37"));
     row("未指定アドレスのため", "0.0.0.0", SockFailure(F::Unspecified, "0.0.0.0"));
     row("アドレスの書き方が正しくありません", "127.1", SockFailure(F::NotDottedQuad, "127.1"));
+    row("長すぎます", "a.example", SockFailure(F::NameTooLong, "a.example"));
+    row("目に見えない文字", "a.example", SockFailure(F::InvisibleCharacter, "a.example"));
     row("ホスト名として正しくありません", "a b", SockFailure(F::BadName, "a b"));
     row("名前を解決できません", named, SockFailure(F::CannotResolve, named));
     row("未指定アドレスにしか解決されず", named, SockFailure(F::OnlyUnspecified, named));

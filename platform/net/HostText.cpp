@@ -1,6 +1,7 @@
 #include "HostText.h"
 
 #include "Addresses.h"
+#include "NameRules.h"
 #include "NetLog.h"
 #include "SockCauses.h"
 
@@ -87,18 +88,26 @@ bool IsUnder(const QString &name, QLatin1StringView domain)
     return comparable == domain || comparable.endsWith(u'.' + domain);
 }
 
-// A name to look up, or one RFC 6761 answers without asking anyone: "localhost" names
-// are this machine, ".invalid" names never exist.
+// A name that keeps the name rules, to look up or one RFC 6761 answers without asking
+// anyone: "localhost" names are this machine, ".invalid" names never exist.
 void SetName(THostTarget &target, const QString &name, const QString &ace)
 {
+    if (IsUnder(name, QLatin1StringView("invalid")))
+        Refuse(SockFailure(TSockFailure::CannotResolve, name));
+    switch (NameFault(name, ace)) {
+    case TNameFault::None:
+        break;
+    case TNameFault::Invisible:
+        Refuse(SockFailure(TSockFailure::InvisibleCharacter, name));
+    case TNameFault::TooLong:
+        Refuse(SockFailure(TSockFailure::NameTooLong, name));
+    case TNameFault::NotHostName:
+        Refuse(SockFailure(TSockFailure::BadName, name));
+    }
     target.Name = name;
     target.AceName = ace;
     if (IsUnder(name, QLatin1StringView("localhost")))
         target.Scope = TNameScope::Loopback;
-    else if (IsUnder(name, QLatin1StringView("invalid")))
-        Refuse(SockFailure(TSockFailure::CannotResolve, name));
-    else if (ace.isEmpty())
-        Refuse(SockFailure(TSockFailure::BadName, name));
 }
 
 // What a Japanese input method types: full-width letters, digits, colon, dot and

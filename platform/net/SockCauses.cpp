@@ -35,6 +35,10 @@ const char *SockCauseText(TSockFailure kind) noexcept
         return texts::kSockUnspecified;
     case F::NotDottedQuad:
         return texts::kSockNotDottedQuad;
+    case F::NameTooLong:
+        return texts::kSockNameTooLong;
+    case F::InvisibleCharacter:
+        return texts::kSockInvisibleCharacter;
     case F::BadName:
         return texts::kSockBadName;
     case F::CannotResolve:

@@ -15,6 +15,8 @@ enum class TSockFailure
     NoNameBeforePort,
     Unspecified,
     NotDottedQuad,
+    NameTooLong,
+    InvisibleCharacter,
     // The name lookup
     BadName,
     CannotResolve,
