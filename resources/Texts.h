@@ -95,6 +95,11 @@ inline constexpr char kSockNameTooLong[] =
 inline constexpr char kSockInvisibleCharacter[] =
     "「%1」には目に見えない文字（ゼロ幅の結合文字や文字の向きを変える制御文字など）が"
     "含まれています。";
+inline constexpr char kSockBroadcast[] =
+    "「%1」はブロードキャストアドレスのため接続先にできません。";
+inline constexpr char kSockMulticast[] = "「%1」はマルチキャストアドレスのため接続先にできません。";
+inline constexpr char kSockUnknownScope[] =
+    "「%1」の % の後ろが、この計算機のネットワークインターフェースの名前でも番号でもありません。";
 inline constexpr char kSockBadName[] = "「%1」はホスト名として正しくありません。";
 inline constexpr char kSockCannotResolve[] = "%1 の名前を解決できません。";
 inline constexpr char kSockOnlyUnspecified[] =

@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QNetworkInterface>
 #include <QObject>
 #include <QRegularExpression>
 #include <QSet>
@@ -108,6 +109,16 @@ QString JapaneseName(int labels)
     for (int label = 0; label < labels; ++label)
         name << QStringLiteral("例え");
     return name.join(u'.');
+}
+
+// The machine's loopback interface, which every system has; invalid when it is missing.
+QNetworkInterface LoopbackInterface()
+{
+    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
+    const auto loopback = std::find_if(all.begin(), all.end(), [](const QNetworkInterface &face) {
+        return face.flags().testFlag(QNetworkInterface::IsLoopBack);
+    });
+    return loopback == all.end() ? QNetworkInterface() : *loopback;
 }
 
 void Aim(TNMTime &client, const QString &host, quint16 port, int timeOut)
@@ -377,7 +388,9 @@ void tst_NMTime::failsAfterConnect()
 
 void tst_NMTime::hostForms_data()
 {
-    // %1 stands for the server's port; portInHost leaves the component's Port useless.
+    // %1 stands for the server's port, %2 for it in full-width digits, {interface} and {index}
+    // for the loopback interface's name and index; portInHost leaves the component's Port
+    // useless.
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("server");
     QTest::addColumn<bool>("portInHost");
@@ -402,6 +415,8 @@ void tst_NMTime::hostForms_data()
     QTest::newRow("bare IPv6 literal has no port") << "::1" << v6 << false;
     QTest::newRow("[IPv6]") << "[::1]" << v6 << false;
     QTest::newRow("[IPv6]:port") << "[::1]:%1" << v6 << true;
+    QTest::newRow("[IPv6%interface name]:port") << "[::1%{interface}]:%1" << v6 << true;
+    QTest::newRow("[IPv6%interface index]:port") << "[::1%{index}]:%1" << v6 << true;
 }
 
 void tst_NMTime::hostForms()
@@ -413,12 +428,18 @@ void tst_NMTime::hostForms()
     if (!peer.IsListening())
         QSKIP("no such loopback address here");
     peer.SetScript({.Value = kAnswer});
+    const QNetworkInterface loopback = LoopbackInterface();
+    if (host.contains(u'{') && !loopback.isValid())
+        QSKIP("no loopback interface here");
     TNMTime client;
     const quint16 port = peer.Port();
     QString typed = host;
     typed.replace(QStringLiteral("%1"), QString::number(port))
         .replace(QStringLiteral("%2"), FullWidth(QString::number(port)));
     Aim(client, typed, portInHost ? TScriptedTimeServer::UnusedPort() : port, kPatientTimeOutMs);
+    // After Aim, which would read an index of 1 after the % as a placeholder.
+    client.Host.replace(QStringLiteral("{interface}"), loopback.name())
+        .replace(QStringLiteral("{index}"), QString::number(loopback.index()));
 
     const TOutcome outcome = Query(client);
     QVERIFY2(outcome.Value == kAnswer, outcome.Describe());
@@ -551,6 +572,19 @@ void tst_NMTime::badHostNeverConnects_data()
         << QStringLiteral("ntp.example.com\u200E") << F::InvisibleCharacter;
     QTest::newRow("joiner typed in its ASCII form") << "xn--ntp-gn0a.example.com" << F::BadName;
     QTest::newRow("underscore") << "_ntp._tcp.example.com" << F::BadName;
+    // Addresses no server answers from.
+    QTest::newRow("broadcast") << "255.255.255.255" << F::Broadcast;
+    QTest::newRow("broadcast with port") << "255.255.255.255:%1" << F::Broadcast;
+    QTest::newRow("broadcast mapped to IPv6") << "[::ffff:255.255.255.255]:%1" << F::Broadcast;
+    QTest::newRow("IPv4 multicast") << "224.0.0.1" << F::Multicast;
+    QTest::newRow("IPv4 multicast with port") << "239.255.255.250:%1" << F::Multicast;
+    QTest::newRow("IPv6 multicast") << "ff02::1" << F::Multicast;
+    QTest::newRow("IPv6 multicast in brackets with port") << "[ff02::1]:%1" << F::Multicast;
+    QTest::newRow("IPv4 multicast mapped to IPv6") << "::ffff:224.0.0.1" << F::Multicast;
+    // A scope names an interface of this machine, by name or index.
+    QTest::newRow("scope that is a path") << "[fe80::1%../../x]:%1" << F::UnknownScope;
+    QTest::newRow("scope of no interface") << "fe80::1%no-such-interface" << F::UnknownScope;
+    QTest::newRow("scope of no interface index") << "[fe80::1%99999]:%1" << F::UnknownScope;
 }
 
 void tst_NMTime::badHostNeverConnects()
@@ -937,6 +971,10 @@ void tst_NMTime::causeSentences_data()
     row("アドレスの書き方が正しくありません", "127.1", SockFailure(F::NotDottedQuad, "127.1"));
     row("長すぎます", "a.example", SockFailure(F::NameTooLong, "a.example"));
     row("目に見えない文字", "a.example", SockFailure(F::InvisibleCharacter, "a.example"));
+    row("ブロードキャストアドレス", "255.255.255.255",
+        SockFailure(F::Broadcast, "255.255.255.255"));
+    row("マルチキャストアドレス", "224.0.0.1", SockFailure(F::Multicast, "224.0.0.1"));
+    row("ネットワークインターフェース", "fe80::1%x", SockFailure(F::UnknownScope, "fe80::1%x"));
     row("ホスト名として正しくありません", "a b", SockFailure(F::BadName, "a b"));
     row("名前を解決できません", named, SockFailure(F::CannotResolve, named));
     row("未指定アドレスにしか解決されず", named, SockFailure(F::OnlyUnspecified, named));

@@ -5,6 +5,7 @@
 #include "NetLog.h"
 #include "SockCauses.h"
 
+#include <QNetworkInterface>
 #include <QUrl>
 #include <algorithm>
 
@@ -110,6 +111,21 @@ void SetName(THostTarget &target, const QString &name, const QString &ace)
         target.Scope = TNameScope::Loopback;
 }
 
+// An address typed as such must be one a server can have. A scope (fe80::1%eth0) names an
+// interface of this machine, by name or index; any other text would go to the system as is.
+void CheckAddress(const QHostAddress &address, const QString &typed)
+{
+    if (IsUnspecified(address))
+        Refuse(SockFailure(TSockFailure::Unspecified, typed));
+    if (address.isBroadcast())
+        Refuse(SockFailure(TSockFailure::Broadcast, typed));
+    if (address.isMulticast())
+        Refuse(SockFailure(TSockFailure::Multicast, typed));
+    const QString scope = address.scopeId();
+    if (!scope.isEmpty() && !QNetworkInterface::interfaceFromName(scope).isValid())
+        Refuse(SockFailure(TSockFailure::UnknownScope, typed));
+}
+
 // What a Japanese input method types: full-width letters, digits, colon, dot and
 // brackets, and the ideographic full stop, which IDNA reads as a dot too. Every rule
 // below judges the text as the resolver would see it.
@@ -174,7 +190,7 @@ THostTarget ParseHost(const QString &typed, quint16 defaultPort)
         else
             SetName(target, name, ace);
     }
-    if (target.Name.isEmpty() && IsUnspecified(target.Address))
-        Refuse(SockFailure(TSockFailure::Unspecified, typed));
+    if (target.Name.isEmpty())
+        CheckAddress(target.Address, typed);
     return target;
 }

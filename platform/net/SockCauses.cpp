@@ -39,6 +39,12 @@ const char *SockCauseText(TSockFailure kind) noexcept
         return texts::kSockNameTooLong;
     case F::InvisibleCharacter:
         return texts::kSockInvisibleCharacter;
+    case F::Broadcast:
+        return texts::kSockBroadcast;
+    case F::Multicast:
+        return texts::kSockMulticast;
+    case F::UnknownScope:
+        return texts::kSockUnknownScope;
     case F::BadName:
         return texts::kSockBadName;
     case F::CannotResolve:

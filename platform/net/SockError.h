@@ -17,6 +17,9 @@ enum class TSockFailure
     NotDottedQuad,
     NameTooLong,
     InvisibleCharacter,
+    Broadcast,
+    Multicast,
+    UnknownScope,
     // The name lookup
     BadName,
     CannotResolve,
