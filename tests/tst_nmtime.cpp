@@ -272,6 +272,8 @@ private slots:
     void resetDuringHandshakeIsOneConnectionPerAddress();
     void causeSentences_data();
     void causeSentences();
+    void causeQuotesTheStartOfLongText_data();
+    void causeQuotesTheStartOfLongText();
     void eachKindHasItsOwnSentence();
 };
 
@@ -1005,6 +1007,39 @@ void tst_NMTime::causeSentences()
     // One sentence, every placeholder filled.
     QVERIFY2(sentence.endsWith(u'。') && sentence.count(u'。') == 1, qPrintable(sentence));
     QVERIFY2(!sentence.contains(QRegularExpression(QStringLiteral("%\\d"))), qPrintable(sentence));
+}
+
+void tst_NMTime::causeQuotesTheStartOfLongText_data()
+{
+    // quote: what the cause shows of the typed text between its 「 」.
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("quote");
+    const QString sixtyThree(63, u'a');
+    QTest::newRow("30,000 characters: the first 64 and an ellipsis")
+        << QString(30'000, u'a') << sixtyThree + QStringLiteral("a…");
+    QTest::newRow("64 characters: all of them") << sixtyThree + u' ' << sixtyThree + u' ';
+    QTest::newRow("65 characters")
+        << sixtyThree + QStringLiteral(" b") << sixtyThree + QStringLiteral(" …");
+    QTest::newRow("a character outside the BMP is one character")
+        << sixtyThree + QStringLiteral("\U0001F600 b")
+        << sixtyThree + QStringLiteral("\U0001F600…");
+    // A direction control would turn the rest of the sentence around.
+    QTest::newRow("invisible characters by their code")
+        << QStringLiteral("ntp\u202E.exa\u200Dmple.com")
+        << QStringLiteral("ntp<U+202E>.exa<U+200D>mple.com");
+}
+
+void tst_NMTime::causeQuotesTheStartOfLongText()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, quote);
+    TNMTime client;
+    Aim(client, host, TScriptedTimeServer::UnusedPort(), kShortTimeOutMs);
+    client.Resolver = [](const QString &) { return QList<QHostAddress>{}; };
+
+    const TOutcome outcome = Query(client);
+    QVERIFY2(outcome.Failure, outcome.Describe().left(300));
+    QVERIFY2(outcome.Error.contains(u'「' + quote + u'」'), outcome.Describe().left(300));
 }
 
 void tst_NMTime::eachKindHasItsOwnSentence()
