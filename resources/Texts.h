@@ -87,6 +87,17 @@ inline constexpr char kSockUnspecified[] = "「%1」は未指定アドレスの�
 inline constexpr char kSockNotDottedQuad[] =
     "「%1」はアドレスの書き方が正しくありません（IPv4 アドレスは a.b.c.d の形に 10 進数 4 "
     "つで書きます）。";
+inline constexpr char kSockNameTooLong[] =
+    "「%1」はホスト名として長すぎます（ASCII の形で全体が 253 文字まで、ドットで区切った各部分が "
+    "63 文字までです）。";
+inline constexpr char kSockInvisibleCharacter[] =
+    "「%1」には目に見えない文字（ゼロ幅の結合文字や文字の向きを変える制御文字など）が"
+    "含まれています。";
+inline constexpr char kSockBroadcast[] =
+    "「%1」はブロードキャストアドレスのため接続先にできません。";
+inline constexpr char kSockMulticast[] = "「%1」はマルチキャストアドレスのため接続先にできません。";
+inline constexpr char kSockUnknownScope[] =
+    "「%1」の % の後ろが、この計算機のネットワークインターフェースの名前でも番号でもありません。";
 inline constexpr char kSockBadName[] = "「%1」はホスト名として正しくありません。";
 inline constexpr char kSockCannotResolve[] = "%1 の名前を解決できません。";
 inline constexpr char kSockOnlyUnspecified[] =

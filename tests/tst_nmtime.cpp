@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QNetworkInterface>
 #include <QObject>
 #include <QRegularExpression>
 #include <QSet>
@@ -89,6 +90,35 @@ QString FullWidth(const QString &digits)
     for (const QChar c : digits)
         wide += QChar(c.unicode() - u'0' + u'０');
     return wide;
+}
+
+// Labels of 63 letters (the most a label may hold) and a shorter last one: length characters.
+QString NameOfLength(qsizetype length)
+{
+    constexpr qsizetype kLongestLabel = 63;
+    QString name(length, u'a');
+    for (qsizetype dot = kLongestLabel; dot < length - 1; dot += kLongestLabel + 1)
+        name[dot] = u'.';
+    return name;
+}
+
+// A name of labels Japanese labels, each eleven characters in ASCII (xn--r8jz45g).
+QString JapaneseName(int labels)
+{
+    QStringList name;
+    for (int label = 0; label < labels; ++label)
+        name << QStringLiteral("例え");
+    return name.join(u'.');
+}
+
+// The machine's loopback interface, which every system has; invalid when it is missing.
+QNetworkInterface LoopbackInterface()
+{
+    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
+    const auto loopback = std::find_if(all.begin(), all.end(), [](const QNetworkInterface &face) {
+        return face.flags().testFlag(QNetworkInterface::IsLoopBack);
+    });
+    return loopback == all.end() ? QNetworkInterface() : *loopback;
 }
 
 void Aim(TNMTime &client, const QString &host, quint16 port, int timeOut)
@@ -242,6 +272,8 @@ private slots:
     void resetDuringHandshakeIsOneConnectionPerAddress();
     void causeSentences_data();
     void causeSentences();
+    void causeQuotesTheStartOfLongText_data();
+    void causeQuotesTheStartOfLongText();
     void eachKindHasItsOwnSentence();
 };
 
@@ -358,7 +390,9 @@ void tst_NMTime::failsAfterConnect()
 
 void tst_NMTime::hostForms_data()
 {
-    // %1 stands for the server's port; portInHost leaves the component's Port useless.
+    // %1 stands for the server's port, %2 for it in full-width digits, {interface} and {index}
+    // for the loopback interface's name and index; portInHost leaves the component's Port
+    // useless.
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("server");
     QTest::addColumn<bool>("portInHost");
@@ -383,6 +417,8 @@ void tst_NMTime::hostForms_data()
     QTest::newRow("bare IPv6 literal has no port") << "::1" << v6 << false;
     QTest::newRow("[IPv6]") << "[::1]" << v6 << false;
     QTest::newRow("[IPv6]:port") << "[::1]:%1" << v6 << true;
+    QTest::newRow("[IPv6%interface name]:port") << "[::1%{interface}]:%1" << v6 << true;
+    QTest::newRow("[IPv6%interface index]:port") << "[::1%{index}]:%1" << v6 << true;
 }
 
 void tst_NMTime::hostForms()
@@ -394,12 +430,18 @@ void tst_NMTime::hostForms()
     if (!peer.IsListening())
         QSKIP("no such loopback address here");
     peer.SetScript({.Value = kAnswer});
+    const QNetworkInterface loopback = LoopbackInterface();
+    if (host.contains(u'{') && !loopback.isValid())
+        QSKIP("no loopback interface here");
     TNMTime client;
     const quint16 port = peer.Port();
     QString typed = host;
     typed.replace(QStringLiteral("%1"), QString::number(port))
         .replace(QStringLiteral("%2"), FullWidth(QString::number(port)));
     Aim(client, typed, portInHost ? TScriptedTimeServer::UnusedPort() : port, kPatientTimeOutMs);
+    // After Aim, which would read an index of 1 after the % as a placeholder.
+    client.Host.replace(QStringLiteral("{interface}"), loopback.name())
+        .replace(QStringLiteral("{index}"), QString::number(loopback.index()));
 
     const TOutcome outcome = Query(client);
     QVERIFY2(outcome.Value == kAnswer, outcome.Describe());
@@ -424,6 +466,22 @@ void tst_NMTime::namesAreLookedUp_data()
     QTest::newRow("full-width letters and port")
         << QStringLiteral("ｎｔｐ１．ｅｘａｍｐｌｅ．ｊｐ：%1")
         << QStringLiteral("ntp1.example.jp");
+    // RFC 1035's limits, reached but not passed; a final root dot is not counted.
+    QTest::newRow("253 characters") << NameOfLength(253) << QString();
+    QTest::newRow("253 characters and the root dot") << NameOfLength(253) + u'.' << QString();
+    QTest::newRow("label of 63 characters")
+        << QString(63, u'a') + QStringLiteral(".example") << QString();
+    QTest::newRow("Japanese labels, 252 characters in ASCII")
+        << JapaneseName(21) << QStringList(21, QStringLiteral("xn--r8jz45g")).join(u'.');
+    // What IDNA maps away is no part of the name; joiners where their scripts need them are.
+    QTest::newRow("soft hyphen and byte order mark")
+        << QStringLiteral("ntp\u00AD.example\uFEFF.jp") << QStringLiteral("ntp.example.jp");
+    QTest::newRow("zero-width joiner after a virama")
+        << QStringLiteral("\u0915\u094D\u200D\u0937.example")
+        << QStringLiteral("xn--11b2ezcw70k.example");
+    QTest::newRow("zero-width non-joiner between joining letters")
+        << QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645.example")
+        << QStringLiteral("xn--mgbn2ecje63gr19l.example");
 }
 
 void tst_NMTime::namesAreLookedUp()
@@ -491,6 +549,44 @@ void tst_NMTime::badHostNeverConnects_data()
     QTest::newRow("five parts") << "127.0.0.0.1" << F::NotDottedQuad;
     QTest::newRow("part over 255") << "127.0.0.256" << F::NotDottedQuad;
     QTest::newRow("full-width short form") << QStringLiteral("１２７．１") << F::NotDottedQuad;
+    // RFC 1035's limits, measured on the ASCII form the resolver is given.
+    QTest::newRow("254 characters") << NameOfLength(254) << F::NameTooLong;
+    QTest::newRow("308 characters of valid labels") << NameOfLength(308) << F::NameTooLong;
+    QTest::newRow("1,000,000 characters of valid labels")
+        << NameOfLength(1'000'000) << F::NameTooLong;
+    QTest::newRow("too long, with port")
+        << NameOfLength(308) + QStringLiteral(":%1") << F::NameTooLong;
+    QTest::newRow("label of 64 characters")
+        << QString(64, u'a') + QStringLiteral(".example") << F::NameTooLong;
+    QTest::newRow("65 Japanese characters, 263 in ASCII") << JapaneseName(22) << F::NameTooLong;
+    // Characters nobody sees that would send the query to another name.
+    QTest::newRow("zero-width joiner in a label")
+        << QStringLiteral("ntp\u200D.example.com") << F::InvisibleCharacter;
+    QTest::newRow("zero-width joiner, with port")
+        << QStringLiteral("ntp\u200D.example.com:%1") << F::InvisibleCharacter;
+    QTest::newRow("zero-width joiner after a consonant, no virama")
+        << QStringLiteral("\u0915\u200D\u0937.example") << F::InvisibleCharacter;
+    QTest::newRow("zero-width non-joiner between Latin letters")
+        << QStringLiteral("nt\u200Cp.example.com") << F::InvisibleCharacter;
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("ntp\u202E.example.com") << F::InvisibleCharacter;
+    QTest::newRow("left-to-right mark at the end")
+        << QStringLiteral("ntp.example.com\u200E") << F::InvisibleCharacter;
+    QTest::newRow("joiner typed in its ASCII form") << "xn--ntp-gn0a.example.com" << F::BadName;
+    QTest::newRow("underscore") << "_ntp._tcp.example.com" << F::BadName;
+    // Addresses no server answers from.
+    QTest::newRow("broadcast") << "255.255.255.255" << F::Broadcast;
+    QTest::newRow("broadcast with port") << "255.255.255.255:%1" << F::Broadcast;
+    QTest::newRow("broadcast mapped to IPv6") << "[::ffff:255.255.255.255]:%1" << F::Broadcast;
+    QTest::newRow("IPv4 multicast") << "224.0.0.1" << F::Multicast;
+    QTest::newRow("IPv4 multicast with port") << "239.255.255.250:%1" << F::Multicast;
+    QTest::newRow("IPv6 multicast") << "ff02::1" << F::Multicast;
+    QTest::newRow("IPv6 multicast in brackets with port") << "[ff02::1]:%1" << F::Multicast;
+    QTest::newRow("IPv4 multicast mapped to IPv6") << "::ffff:224.0.0.1" << F::Multicast;
+    // A scope names an interface of this machine, by name or index.
+    QTest::newRow("scope that is a path") << "[fe80::1%../../x]:%1" << F::UnknownScope;
+    QTest::newRow("scope of no interface") << "fe80::1%no-such-interface" << F::UnknownScope;
+    QTest::newRow("scope of no interface index") << "[fe80::1%99999]:%1" << F::UnknownScope;
 }
 
 void tst_NMTime::badHostNeverConnects()
@@ -875,6 +971,12 @@ void tst_NMTime::causeSentences_data()
     row("ポート番号の前にサーバ名がありません", ":37", SockFailure(F::NoNameBeforePort, ":37"));
     row("未指定アドレスのため", "0.0.0.0", SockFailure(F::Unspecified, "0.0.0.0"));
     row("アドレスの書き方が正しくありません", "127.1", SockFailure(F::NotDottedQuad, "127.1"));
+    row("長すぎます", "a.example", SockFailure(F::NameTooLong, "a.example"));
+    row("目に見えない文字", "a.example", SockFailure(F::InvisibleCharacter, "a.example"));
+    row("ブロードキャストアドレス", "255.255.255.255",
+        SockFailure(F::Broadcast, "255.255.255.255"));
+    row("マルチキャストアドレス", "224.0.0.1", SockFailure(F::Multicast, "224.0.0.1"));
+    row("ネットワークインターフェース", "fe80::1%x", SockFailure(F::UnknownScope, "fe80::1%x"));
     row("ホスト名として正しくありません", "a b", SockFailure(F::BadName, "a b"));
     row("名前を解決できません", named, SockFailure(F::CannotResolve, named));
     row("未指定アドレスにしか解決されず", named, SockFailure(F::OnlyUnspecified, named));
@@ -905,6 +1007,39 @@ void tst_NMTime::causeSentences()
     // One sentence, every placeholder filled.
     QVERIFY2(sentence.endsWith(u'。') && sentence.count(u'。') == 1, qPrintable(sentence));
     QVERIFY2(!sentence.contains(QRegularExpression(QStringLiteral("%\\d"))), qPrintable(sentence));
+}
+
+void tst_NMTime::causeQuotesTheStartOfLongText_data()
+{
+    // quote: what the cause shows of the typed text between its 「 」.
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("quote");
+    const QString sixtyThree(63, u'a');
+    QTest::newRow("30,000 characters: the first 64 and an ellipsis")
+        << QString(30'000, u'a') << sixtyThree + QStringLiteral("a…");
+    QTest::newRow("64 characters: all of them") << sixtyThree + u' ' << sixtyThree + u' ';
+    QTest::newRow("65 characters")
+        << sixtyThree + QStringLiteral(" b") << sixtyThree + QStringLiteral(" …");
+    QTest::newRow("a character outside the BMP is one character")
+        << sixtyThree + QStringLiteral("\U0001F600 b")
+        << sixtyThree + QStringLiteral("\U0001F600…");
+    // A direction control would turn the rest of the sentence around.
+    QTest::newRow("invisible characters by their code")
+        << QStringLiteral("ntp\u202E.exa\u200Dmple.com")
+        << QStringLiteral("ntp<U+202E>.exa<U+200D>mple.com");
+}
+
+void tst_NMTime::causeQuotesTheStartOfLongText()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, quote);
+    TNMTime client;
+    Aim(client, host, TScriptedTimeServer::UnusedPort(), kShortTimeOutMs);
+    client.Resolver = [](const QString &) { return QList<QHostAddress>{}; };
+
+    const TOutcome outcome = Query(client);
+    QVERIFY2(outcome.Failure, outcome.Describe().left(300));
+    QVERIFY2(outcome.Error.contains(u'「' + quote + u'」'), outcome.Describe().left(300));
 }
 
 void tst_NMTime::eachKindHasItsOwnSentence()

@@ -1,9 +1,11 @@
 #include "HostText.h"
 
 #include "Addresses.h"
+#include "NameRules.h"
 #include "NetLog.h"
 #include "SockCauses.h"
 
+#include <QNetworkInterface>
 #include <QUrl>
 #include <algorithm>
 
@@ -87,18 +89,41 @@ bool IsUnder(const QString &name, QLatin1StringView domain)
     return comparable == domain || comparable.endsWith(u'.' + domain);
 }
 
-// A name to look up, or one RFC 6761 answers without asking anyone: "localhost" names
-// are this machine, ".invalid" names never exist.
+// A name that keeps the name rules, to look up or one RFC 6761 answers without asking
+// anyone: "localhost" names are this machine, ".invalid" names never exist.
 void SetName(THostTarget &target, const QString &name, const QString &ace)
 {
+    if (IsUnder(name, QLatin1StringView("invalid")))
+        Refuse(SockFailure(TSockFailure::CannotResolve, name));
+    switch (NameFault(name, ace)) {
+    case TNameFault::None:
+        break;
+    case TNameFault::Invisible:
+        Refuse(SockFailure(TSockFailure::InvisibleCharacter, name));
+    case TNameFault::TooLong:
+        Refuse(SockFailure(TSockFailure::NameTooLong, name));
+    case TNameFault::NotHostName:
+        Refuse(SockFailure(TSockFailure::BadName, name));
+    }
     target.Name = name;
     target.AceName = ace;
     if (IsUnder(name, QLatin1StringView("localhost")))
         target.Scope = TNameScope::Loopback;
-    else if (IsUnder(name, QLatin1StringView("invalid")))
-        Refuse(SockFailure(TSockFailure::CannotResolve, name));
-    else if (ace.isEmpty())
-        Refuse(SockFailure(TSockFailure::BadName, name));
+}
+
+// An address typed as such must be one a server can have. A scope (fe80::1%eth0) names an
+// interface of this machine, by name or index; any other text would go to the system as is.
+void CheckAddress(const QHostAddress &address, const QString &typed)
+{
+    if (IsUnspecified(address))
+        Refuse(SockFailure(TSockFailure::Unspecified, typed));
+    if (address.isBroadcast())
+        Refuse(SockFailure(TSockFailure::Broadcast, typed));
+    if (address.isMulticast())
+        Refuse(SockFailure(TSockFailure::Multicast, typed));
+    const QString scope = address.scopeId();
+    if (!scope.isEmpty() && !QNetworkInterface::interfaceFromName(scope).isValid())
+        Refuse(SockFailure(TSockFailure::UnknownScope, typed));
 }
 
 // What a Japanese input method types: full-width letters, digits, colon, dot and
@@ -165,7 +190,7 @@ THostTarget ParseHost(const QString &typed, quint16 defaultPort)
         else
             SetName(target, name, ace);
     }
-    if (target.Name.isEmpty() && IsUnspecified(target.Address))
-        Refuse(SockFailure(TSockFailure::Unspecified, typed));
+    if (target.Name.isEmpty())
+        CheckAddress(target.Address, typed);
     return target;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The server field's text, full-width forms read as their ASCII twins (NFKC): "a.b.c.d",
 // an IPv6 literal, "name", "name:port", "a.b.c.d:port", "[v6]" or "[v6]:port". Text that names no
-// server, only an unspecified address, or an IPv4 address in any other numeric form
-// ("127.1", "0x7f.0.0.1", "2130706433") throws ESockError with the reason, as does a name
-// that is no host name at all or lies under ".invalid" (RFC 6761: it never exists).
+// server, only an unspecified, broadcast or multicast address, a scope that is no interface
+// here, or an IPv4 address in any other numeric form ("127.1", "0x7f.0.0.1", "2130706433")
+// throws ESockError with the reason, as does a name that breaks the name rules (NameRules.h)
+// or lies under ".invalid" (RFC 6761: it never exists).
 
 #include <QHostAddress>
 #include <QString>

@@ -2,20 +2,13 @@
 
 #include "Addresses.h"
 #include "NetLog.h"
+#include "SocketCalls.h"
+#include "SystemSockets.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <mutex>
 #include <thread>
-
-#ifdef Q_OS_WIN
-#include "SocketCalls.h"
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <netdb.h>
-#include <sys/socket.h>
-#endif
 
 // Between the GUI thread and the lookup thread, which may outlive everything else.
 struct TLookup::TShared
@@ -27,11 +20,9 @@ struct TLookup::TShared
 
 TLookupAnswer SystemResolve(const QString &aceName)
 {
-#ifdef Q_OS_WIN
     // The lookup may come before any socket.
-    if (!socketcalls::StartWinsock())
-        return {{}, QStringLiteral("Winsock did not start")};
-#endif
+    if (!socketcalls::StartSockets())
+        return {{}, QStringLiteral("the system's sockets did not start")};
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -41,11 +32,7 @@ TLookupAnswer SystemResolve(const QString &aceName)
     if (const int failure = ::getaddrinfo(aceName.toLatin1().constData(), nullptr, &hints, &found);
         failure != 0) {
         // The resolver's own words are for the log; the user is told in Japanese.
-#ifdef Q_OS_WIN
-        return {{}, QStringLiteral("error %1").arg(failure)};
-#else
-        return {{}, QString::fromLocal8Bit(::gai_strerror(failure))};
-#endif
+        return {{}, socketcalls::LookupErrorText(failure)};
     }
     QList<QHostAddress> addresses;
     for (const addrinfo *entry = found; entry; entry = entry->ai_next) {

@@ -6,6 +6,19 @@
 
 namespace socketcalls {
 
+// Descriptors tell of every connect, also one that failed before the watch began.
+const std::chrono::milliseconds kRecheckInterval{0};
+
+bool StartSockets() noexcept
+{
+    return true;
+}
+
+QString LookupErrorText(int failure)
+{
+    return QString::fromLocal8Bit(::gai_strerror(failure));
+}
+
 TStarted StartConnect(const QHostAddress &address, quint16 port)
 {
     sockaddr_storage storage;

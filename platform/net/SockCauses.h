@@ -10,7 +10,7 @@
 // The sentence's pattern (UTF-8); every kind has one.
 const char *SockCauseText(TSockFailure kind) noexcept;
 
-// The error of that kind naming server; NoServer names none.
+// The error of that kind naming server, at most its first 64 characters; NoServer names none.
 ESockError SockFailure(TSockFailure kind, const QString &server = {});
 // A time-out's error: what timed out after timeOut.
 ESockError SockFailure(TSockFailure kind, const QString &server, std::chrono::milliseconds timeOut);

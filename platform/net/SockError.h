@@ -15,6 +15,11 @@ enum class TSockFailure
     NoNameBeforePort,
     Unspecified,
     NotDottedQuad,
+    NameTooLong,
+    InvisibleCharacter,
+    Broadcast,
+    Multicast,
+    UnknownScope,
     // The name lookup
     BadName,
     CannotResolve,

@@ -3,11 +3,6 @@
 #include <QNetworkInterface>
 #include <cstring>
 
-#ifndef Q_OS_WIN
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#endif
-
 socklen_t SocketAddress(const QHostAddress &address, quint16 port, sockaddr_storage &storage)
 {
     storage = {};

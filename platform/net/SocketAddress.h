@@ -1,14 +1,9 @@
 #pragma once
 // An address and port as the socket calls take them.
 
-#include <QHostAddress>
+#include "SystemSockets.h"
 
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#else
-#include <sys/socket.h>
-#endif
+#include <QHostAddress>
 
 // Fills storage with address:port; the length, or 0 for an address of no IP family.
 socklen_t SocketAddress(const QHostAddress &address, quint16 port, sockaddr_storage &storage);

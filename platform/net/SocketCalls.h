@@ -1,6 +1,7 @@
 #pragma once
 // The few system calls of one connection attempt, on POSIX sockets or on Winsock: a
-// non-blocking stream socket, one connect(), and asking how that connect stands.
+// non-blocking stream socket, one connect(), and asking how that connect stands; and what a
+// name lookup needs of the system besides getaddrinfo(). Each system's own file defines them.
 
 #include <QHostAddress>
 #include <QString>
@@ -31,14 +32,10 @@ enum class TFailure
     Other
 };
 
-// How often a connect in progress is asked how it stands besides being watched. Winsock
-// says nothing of a connect that failed before the watch on its socket began; the
+// How often a connect in progress is asked how it stands besides being watched; 0 never.
+// Winsock says nothing of a connect that failed before the watch on its socket began; the
 // descriptors of POSIX always tell.
-#ifdef Q_OS_WIN
-inline constexpr std::chrono::milliseconds kRecheckInterval{50};
-#else
-inline constexpr std::chrono::milliseconds kRecheckInterval{0}; // never
-#endif
+extern const std::chrono::milliseconds kRecheckInterval;
 
 struct TStarted
 {
@@ -60,9 +57,11 @@ QString ErrorText(int error);
 // The code for a descriptor the socket layer would not take.
 int BadDescriptorError() noexcept;
 
-#ifdef Q_OS_WIN
-// Winsock must be started before the first lookup or socket; true once it has.
-bool StartWinsock() noexcept;
-#endif
+// True once the system's sockets can be used: Winsock must be started before the first
+// lookup or socket, POSIX sockets always can.
+bool StartSockets() noexcept;
+// The resolver's own (English) words for what getaddrinfo() returned, for the log. Safe on
+// any thread.
+QString LookupErrorText(int failure);
 
 } // namespace socketcalls

@@ -5,7 +5,9 @@
 
 namespace socketcalls {
 
-bool StartWinsock() noexcept
+const std::chrono::milliseconds kRecheckInterval{50};
+
+bool StartSockets() noexcept
 {
     static const bool started = [] {
         WSADATA data;
@@ -16,7 +18,7 @@ bool StartWinsock() noexcept
 
 TStarted StartConnect(const QHostAddress &address, quint16 port)
 {
-    if (!StartWinsock())
+    if (!StartSockets())
         return {kNoDescriptor, TProgress::Failed, WSANOTINITIALISED};
     sockaddr_storage storage;
     const socklen_t length = SocketAddress(address, port, storage);
@@ -112,6 +114,12 @@ TFailure FailureOf(int error) noexcept
 QString ErrorText(int error)
 {
     return QStringLiteral("%1 (%2)").arg(qt_error_string(error).trimmed()).arg(error);
+}
+
+// getaddrinfo() fails with a Winsock code, which the system's message table knows.
+QString LookupErrorText(int failure)
+{
+    return ErrorText(failure);
 }
 
 int BadDescriptorError() noexcept
