@@ -209,7 +209,6 @@ void tst_Clock::causeSentence_data()
     row(TClockKind::NoCapSysTime, {}, {s(u"権限"), s(u"CAP_SYS_TIME")});
     row(TClockKind::PasswordDeclined, {}, {s(u"権限"), s(u"パスワード")});
     row(TClockKind::NoPasswordAgent, {}, {s(u"権限"), s(u"エージェント")});
-    row(TClockKind::PasswordTimedOut, {}, {s(u"権限"), s(u"時間切れ")});
     row(TClockKind::NoAuthorisationService, {}, {s(u"polkit"), s(u"変更できません")});
     row(TClockKind::AutomaticSync, {},
         {s(u"自動時刻同期"), s(u"timedatectl set-ntp false"), s(u"日付と時刻の設定")});
@@ -218,6 +217,9 @@ void tst_Clock::causeSentence_data()
         {s(u"時刻サービス"), s(u"5 秒以内に応答しません")});
     row(TClockKind::BusLost, {}, {s(u"時刻サービス"), s(u"接続が切れました")});
     row(TClockKind::NoTimeService, {}, {s(u"org.freedesktop.timedate1 がありません")});
+    // Only what is known: no word of the clock being set, a prompt left open or not.
+    row(TClockKind::ServiceSilent, {clockcause::Seconds(30s)},
+        {s(u"時刻サービス"), s(u"30 秒以内"), s(u"返事がありません"), s(u"パスワードの確認")});
     row(TClockKind::Abandoned, {}, {s(u"終了"), s(u"待つのをやめました")});
     row(TClockKind::TimeRejected, {}, {s(u"時刻サービス"), s(u"不正")});
     row(TClockKind::ServiceRefused, {}, {s(u"時刻サービス"), s(u"拒否しました")});
@@ -365,7 +367,7 @@ void tst_Clock::timedateRefusal_data()
         << false << dbus + QStringLiteral("InteractiveAuthorizationRequired")
         << TClockKind::NoPasswordAgent;
     QTest::newRow("password prompt left open")
-        << false << dbus + QStringLiteral("NoReply") << TClockKind::PasswordTimedOut;
+        << false << dbus + QStringLiteral("NoReply") << TClockKind::ServiceSilent;
     QTest::newRow("time refused as invalid")
         << false << dbus + QStringLiteral("InvalidArgs") << TClockKind::TimeRejected;
     QTest::newRow("unknown error")
@@ -385,6 +387,11 @@ void tst_Clock::timedateRefusal()
     const TClockResult result = clock.SetSystemTime(SettableTime());
     QVERIFY(!result.Ok);
     QCOMPARE(result.Kind, kind);
+    // A prompt left open is told with the bound the service was given.
+    const QStringList fields = kind == TClockKind::ServiceSilent
+                                   ? QStringList{clockcause::Seconds(TTimedateClock::kReplyTimeout)}
+                                   : QStringList{};
+    QCOMPARE(result.Cause, clockcause::CauseText(kind, fields));
     // The refusal came from the service, not from failing to reach it.
     QCOMPARE(FStandIn.Calls.size(), 1);
 }
@@ -404,7 +411,7 @@ void tst_Clock::timedateUnreachable_data()
         << TUnreachable::NoSocketAtAddress << TClockKind::NoBus;
     QTest::newRow("address without a unix socket")
         << TUnreachable::NoUnixSocketInAddress << TClockKind::NoBus;
-    QTest::newRow("no answer in time") << TUnreachable::NoAnswer << TClockKind::PasswordTimedOut;
+    QTest::newRow("no answer in time") << TUnreachable::NoAnswer << TClockKind::ServiceSilent;
 }
 
 void tst_Clock::timedateUnreachable()
@@ -447,6 +454,8 @@ void tst_Clock::timedateUnreachable()
     const TClockResult result = clock->SetSystemTime(SettableTime());
     QVERIFY(!result.Ok);
     QCOMPARE(result.Kind, kind);
+    // Every field of the sentence filled in, the silent service's bound included.
+    QVERIFY2(!result.Cause.contains(u'%'), qPrintable(result.Cause));
 }
 
 void tst_Clock::failureLoggedOnceWithTheSystemsWords_data()

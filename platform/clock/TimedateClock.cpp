@@ -36,7 +36,7 @@ TClockKind KindOf(const sd_bus_error *error)
     if (sd_bus_error_has_name(error, SD_BUS_ERROR_INTERACTIVE_AUTHORIZATION_REQUIRED))
         return TClockKind::NoPasswordAgent;
     if (sd_bus_error_has_names(error, SD_BUS_ERROR_NO_REPLY, SD_BUS_ERROR_TIMEOUT, kTimedOut))
-        return TClockKind::PasswordTimedOut;
+        return TClockKind::ServiceSilent;
     if (sd_bus_error_has_names(error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
         return TClockKind::NoTimeService;
     if (sd_bus_error_has_names(error, SD_BUS_ERROR_DISCONNECTED, SD_BUS_ERROR_NO_SERVER,
@@ -71,23 +71,32 @@ bool MayLackAuthorisationService(const sd_bus_error *error)
     return sd_bus_error_has_name(error, SD_BUS_ERROR_ACCESS_DENIED) && ::geteuid() != 0;
 }
 
+// No answer: the user is told how long the service was given.
+TClockResult Silent(const QString &detail, std::chrono::milliseconds replyTimeout)
+{
+    return TClockResult::Failure(TClockKind::ServiceSilent, detail,
+                                 {clockcause::Seconds(replyTimeout)});
+}
+
 // hasAuthorisationService: what the bus said of polkit's name; nothing when it did not say.
-TClockResult RefusalOf(const sd_bus_error *error,
+TClockResult RefusalOf(const sd_bus_error *error, std::chrono::milliseconds replyTimeout,
                        std::optional<bool> hasAuthorisationService = std::nullopt)
 {
     const TClockKind kind =
         hasAuthorisationService == false ? TClockKind::NoAuthorisationService : KindOf(error);
-    return TClockResult::Failure(
-        kind, QStringLiteral("SetTime: %1 %2")
-                  .arg(QString::fromUtf8(error->name), QString::fromUtf8(error->message)));
+    const QString detail =
+        QStringLiteral("SetTime: %1 %2")
+            .arg(QString::fromUtf8(error->name), QString::fromUtf8(error->message));
+    if (kind == TClockKind::ServiceSilent)
+        return Silent(detail, replyTimeout);
+    return TClockResult::Failure(kind, detail);
 }
 
 // A wait for the reply that did not end with the reply.
-TClockResult Unanswered(TBoundedWait::TEnd end)
+TClockResult Unanswered(TBoundedWait::TEnd end, std::chrono::milliseconds replyTimeout)
 {
     if (end == TBoundedWait::TEnd::TimedOut)
-        return TClockResult::Failure(TClockKind::PasswordTimedOut,
-                                     QStringLiteral("SetTime: no reply"));
+        return Silent(QStringLiteral("SetTime: no reply"), replyTimeout);
     return TClockResult::Failure(TClockKind::Abandoned,
                                  QStringLiteral("SetTime: reply no longer awaited"));
 }
@@ -136,7 +145,7 @@ TClockResult SendSetTime(TEventBus &bus, TClockInstant utc, TClockInstant readAt
     const auto answered = [&] { return bus.Reply() || !bus.Failure().isEmpty(); };
     if (const TBoundedWait::TEnd end = wait.EnterUntil(answered, ReplyDeadline(replyTimeout));
         end != TBoundedWait::TEnd::Finished)
-        return Unanswered(end);
+        return Unanswered(end, replyTimeout);
     // Taken: the next call's reply takes its place.
     const TBusMessage reply = bus.TakeReply();
     const sd_bus_error *const error = reply ? sd_bus_message_get_error(reply.get()) : nullptr;
@@ -147,9 +156,9 @@ TClockResult SendSetTime(TEventBus &bus, TClockInstant utc, TClockInstant readAt
         return TClockResult::Failure(TClockKind::BusLost,
                                      QStringLiteral("SetTime: ") + bus.Failure());
     if (error)
-        return RefusalOf(error, MayLackAuthorisationService(error)
-                                    ? HasAuthorisationService(bus, wait)
-                                    : std::nullopt);
+        return RefusalOf(error, replyTimeout,
+                         MayLackAuthorisationService(error) ? HasAuthorisationService(bus, wait)
+                                                            : std::nullopt);
     return TClockResult::Success();
 }
 
