@@ -2,6 +2,7 @@
 
 #include "BoundedWait.h"
 
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include <systemd/sd-bus.h>
 
 namespace {
+
+// How long one turn of work on the bus may hold the event loop: far below a stall anyone
+// sees, and long enough for hundreds of small messages.
+constexpr std::chrono::milliseconds kSlice{5};
 
 std::chrono::microseconds MonotonicNow() noexcept
 {
@@ -25,6 +30,8 @@ TEventBus::TEventBus(TBoundedWait &wait) : FWait(wait)
 {
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &TEventBus::Pump);
+    FResume.setSingleShot(true);
+    connect(&FResume, &QTimer::timeout, this, &TEventBus::Pump);
 }
 
 // The members' order closes the connection last.
@@ -99,6 +106,9 @@ int TEventBus::OnReply(sd_bus_message *reply, void *self, sd_bus_error *)
 
 void TEventBus::Pump()
 {
+    FResume.stop();
+    const QDeadlineTimer slice(kSlice, Qt::PreciseTimer);
+    bool more = false;
     // A reply (even an error) may already have closed the connection.
     while (FFailure.isEmpty() && sd_bus_is_open(FBus.get()) > 0) {
         const int processed = sd_bus_process(FBus.get(), nullptr);
@@ -106,9 +116,28 @@ void TEventBus::Pump()
             Fail(QStringLiteral("bus connection"), processed);
         if (processed <= 0)
             break;
+        // The rest after the loop's turn: the window, the wait's bound and an abandon come
+        // first, however much the daemon sends.
+        if (slice.hasExpired() || FWait.IsAbandoned() || FWait.HasRunOut()) {
+            more = true;
+            break;
+        }
     }
-    Arm();
+    if (more)
+        Resume();
+    else
+        Arm();
     FWait.Finish();
+}
+
+void TEventBus::Resume()
+{
+    // sd-bus may hold messages it has read already, which the socket's readiness would not
+    // show; the next slice comes from the timer alone.
+    FReadable->setEnabled(false);
+    FWritable->setEnabled(false);
+    FTimer.stop();
+    FResume.start(0);
 }
 
 void TEventBus::Arm()

@@ -1,9 +1,10 @@
 #pragma once
 // A client connection to a message bus that never blocks: sd-bus does the handshake and the
 // calls, driven from the Qt event loop by the socket's readiness and sd-bus's own timer, so a
-// daemon that stalls at any step leaves the window live. Every change of state wakes the given
-// wait; the owner decides how long to wait. Destroying it closes the connection at once, and
-// nothing (no thread, no connection) outlives it.
+// daemon that stalls at any step leaves the window live. Each turn does a short slice of work,
+// so a daemon that floods us cannot hold the loop either. Every change of state wakes the
+// given wait; the owner decides how long to wait. Destroying it closes the connection at once,
+// and nothing (no thread, no connection) outlives it.
 
 #include <QObject>
 #include <QString>
@@ -57,6 +58,7 @@ private:
     };
 
     void Pump();
+    void Resume();
     void Arm();
     void Fail(const QString &what, int negativeErrno);
     static int OnReply(sd_bus_message *reply, void *self, sd_bus_error *);
@@ -66,7 +68,8 @@ private:
     // Declared after the bus: they go before sd-bus closes the descriptor they watch.
     std::unique_ptr<QSocketNotifier> FReadable;
     std::unique_ptr<QSocketNotifier> FWritable;
-    QTimer FTimer; // sd-bus's next deadline (its own call time-out)
+    QTimer FTimer;  // sd-bus's next deadline (its own call time-out)
+    QTimer FResume; // the next slice, after the event loop's turn
     QString FFailure;
     TBusMessage FReply;
 };
