@@ -51,8 +51,6 @@ inline constexpr char kClockPasswordDeclined[] =
     "時刻サービスに権限がありません）。";
 inline constexpr char kClockNoPasswordAgent[] =
     "時計を変更する権限がありません（パスワードを尋ねるエージェントが動いていません）。";
-inline constexpr char kClockPasswordTimedOut[] =
-    "時計を変更する権限を確認できませんでした（パスワードの確認が時間切れになりました）。";
 inline constexpr char kClockAutomaticSync[] =
     "自動時刻同期が有効なため設定できません（「timedatectl set-ntp false」"
     "か日付と時刻の設定で無効にできます）。";
@@ -63,6 +61,10 @@ inline constexpr char kClockBusLost[] =
     "時刻サービスに接続できません（システムバスとの接続が切れました）。";
 inline constexpr char kClockNoTimeService[] =
     "時刻サービスに接続できません（システムバスに org.freedesktop.timedate1 がありません）。";
+// Whether the service set the clock is not known, only that it did not say so in time.
+inline constexpr char kClockServiceSilent[] = // seconds
+    "時刻サービスから %1 秒以内に時計を設定したという返事がありませんでした"
+    "（パスワードの確認を開いたままにした場合も、こうなります）。";
 inline constexpr char kClockAbandoned[] =
     "終了の指示があったので、時刻サービスの応答を待つのをやめました。";
 inline constexpr char kClockTimeRejected[] =

@@ -9,6 +9,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         support/ServiceManagerStandIn.h support/ServiceManagerStandIn.cpp
         support/RealTimedated.h support/RealTimedated.cpp
         support/StuckBus.h support/StuckBus.cpp
+        support/BusWire.h support/BusWire.cpp
     )
     target_link_libraries(quorvel_testsupport PUBLIC Qt6::DBus)
     quorvel_add_test(tst_clock)

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace std::chrono_literals;
 using TEnd = TBoundedWait::TEnd;
@@ -41,6 +42,7 @@ private slots:
     void abandonHoldsUntilReset();
     void enterUntilWaitsForItsCondition_data();
     void enterUntilWaitsForItsCondition();
+    void runningOutIsSeenBeforeTheTimerFires();
 };
 
 void tst_BoundedWait::endsAsTold_data()
@@ -172,6 +174,29 @@ void tst_BoundedWait::enterUntilWaitsForItsCondition()
     const TEnd end = wait.EnterUntil([&] { return woken >= needed; }, QDeadlineTimer(kShortBound));
     QCOMPARE(end, expected);
     QCOMPARE(woken, expected == TEnd::Finished ? needed : wakes);
+}
+
+// Work that holds the loop past the bound learns it has run out without waiting for the
+// loop's timer; outside a wait nothing has.
+void tst_BoundedWait::runningOutIsSeenBeforeTheTimerFires()
+{
+    TBoundedWait wait;
+    QVERIFY(!wait.HasRunOut());
+    std::optional<bool> atStart;
+    std::optional<bool> pastTheBound;
+    QTimer::singleShot(0, this, [&] {
+        atStart = wait.HasRunOut();
+        QElapsedTimer held;
+        held.start();
+        while (std::chrono::milliseconds(held.elapsed()) <= kShortBound) {
+        }
+        pastTheBound = wait.HasRunOut();
+    });
+
+    QCOMPARE(wait.Enter(kShortBound), TEnd::TimedOut);
+    QCOMPARE(atStart, std::optional(false));
+    QCOMPARE(pastTheBound, std::optional(true));
+    QVERIFY(!wait.HasRunOut());
 }
 
 QTEST_GUILESS_MAIN(tst_BoundedWait)

@@ -17,10 +17,15 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -56,36 +61,23 @@ bool IsOneJapaneseSentence(const QString &cause)
                         [](QChar c) { return c.unicode() < 0x80 && c.isLetter(); });
 }
 
-// Collects the quorvel.clock log while it lives.
-class TClockLogCapture
+// A unix socket file whose listener has gone, as a crashed daemon leaves it: connecting is
+// refused.
+bool LeaveDeadSocket(const QString &path)
 {
-public:
-    TClockLogCapture()
-    {
-        FLines.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("quorvel.clock.info=true"));
-        FPrevious = qInstallMessageHandler(&Collect);
-    }
-    ~TClockLogCapture()
-    {
-        qInstallMessageHandler(FPrevious);
-        QLoggingCategory::setFilterRules(QString());
-    }
-    TClockLogCapture(const TClockLogCapture &) = delete;
-    TClockLogCapture &operator=(const TClockLogCapture &) = delete;
-
-    static const QStringList &Lines() { return FLines; }
-
-private:
-    static void Collect(QtMsgType, const QMessageLogContext &context, const QString &message)
-    {
-        if (qstrcmp(context.category, "quorvel.clock") == 0)
-            FLines.append(message);
-    }
-
-    static inline QStringList FLines;
-    QtMessageHandler FPrevious = nullptr;
-};
+    const QByteArray name = path.toLocal8Bit();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (name.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), name.size());
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = socket >= 0 && bind(socket, reinterpret_cast<const sockaddr *>(&address),
+                                           sizeof address) == 0;
+    if (socket >= 0)
+        close(socket);
+    return bound;
+}
 
 qint64 RealtimeSeconds()
 {
@@ -100,14 +92,14 @@ enum class TUnreachable
 {
     NobodyOwnsName,
     NobodyOwnsNameAtAddress,
-    ClosedConnection,
+    DaemonGone,
     NoSocketAtAddress,
     NoUnixSocketInAddress,
     NoAnswer,
 };
 Q_DECLARE_METATYPE(TUnreachable)
 
-// Which clock a test drives: the D-Bus backend on the test's connection, the clock
+// Which clock a test drives: the D-Bus backend given the private bus's address, the clock
 // CreateSystemClock() makes, which reaches the private bus through DBUS_SYSTEM_BUS_ADDRESS,
 // or clock_settime, which the kernel refuses this process.
 enum class TBackend
@@ -161,6 +153,7 @@ private slots:
 
 private:
     TTimedateTestBus FBus;
+    // Only for asking the stand-in itself; the clock makes its own connections.
     QDBusConnection FClient{QString()};
     QDBusConnection FServer{QString()};
     TTimedateStandIn FStandIn;
@@ -216,7 +209,6 @@ void tst_Clock::causeSentence_data()
     row(TClockKind::NoCapSysTime, {}, {s(u"権限"), s(u"CAP_SYS_TIME")});
     row(TClockKind::PasswordDeclined, {}, {s(u"権限"), s(u"パスワード")});
     row(TClockKind::NoPasswordAgent, {}, {s(u"権限"), s(u"エージェント")});
-    row(TClockKind::PasswordTimedOut, {}, {s(u"権限"), s(u"時間切れ")});
     row(TClockKind::NoAuthorisationService, {}, {s(u"polkit"), s(u"変更できません")});
     row(TClockKind::AutomaticSync, {},
         {s(u"自動時刻同期"), s(u"timedatectl set-ntp false"), s(u"日付と時刻の設定")});
@@ -225,6 +217,9 @@ void tst_Clock::causeSentence_data()
         {s(u"時刻サービス"), s(u"5 秒以内に応答しません")});
     row(TClockKind::BusLost, {}, {s(u"時刻サービス"), s(u"接続が切れました")});
     row(TClockKind::NoTimeService, {}, {s(u"org.freedesktop.timedate1 がありません")});
+    // Only what is known: no word of the clock being set, a prompt left open or not.
+    row(TClockKind::ServiceSilent, {clockcause::Seconds(30s)},
+        {s(u"時刻サービス"), s(u"30 秒以内"), s(u"返事がありません"), s(u"パスワードの確認")});
     row(TClockKind::Abandoned, {}, {s(u"終了"), s(u"待つのをやめました")});
     row(TClockKind::TimeRejected, {}, {s(u"時刻サービス"), s(u"不正")});
     row(TClockKind::ServiceRefused, {}, {s(u"時刻サービス"), s(u"拒否しました")});
@@ -309,7 +304,7 @@ void tst_Clock::settableRange()
     std::unique_ptr<ISystemClock> clock;
     switch (backend) {
     case TBackend::Timedate:
-        clock = std::make_unique<TTimedateClock>(FClient);
+        clock = std::make_unique<TTimedateClock>(FBus.Address());
         break;
     case TBackend::Created:
         clock = CreateSystemClock();
@@ -346,7 +341,7 @@ void tst_Clock::settableRange()
 // server's time was ahead of the computer's clock when the answer came in.
 void tst_Clock::timedateSendsOffsetFromTheReading()
 {
-    TTimedateClock clock(FClient);
+    TTimedateClock clock(FBus.Address());
     QCOMPARE(clock.BackendName(), QStringLiteral("timedate1"));
     QVERIFY(clock.SetSystemTime(SettableTime(), SettableInstant() - 2'345'678us).Ok);
 
@@ -372,7 +367,7 @@ void tst_Clock::timedateRefusal_data()
         << false << dbus + QStringLiteral("InteractiveAuthorizationRequired")
         << TClockKind::NoPasswordAgent;
     QTest::newRow("password prompt left open")
-        << false << dbus + QStringLiteral("NoReply") << TClockKind::PasswordTimedOut;
+        << false << dbus + QStringLiteral("NoReply") << TClockKind::ServiceSilent;
     QTest::newRow("time refused as invalid")
         << false << dbus + QStringLiteral("InvalidArgs") << TClockKind::TimeRejected;
     QTest::newRow("unknown error")
@@ -388,10 +383,15 @@ void tst_Clock::timedateRefusal()
 
     FStandIn.Ntp = syncOn;
     FStandIn.ErrorName = errorName;
-    TTimedateClock clock(FClient);
+    TTimedateClock clock(FBus.Address());
     const TClockResult result = clock.SetSystemTime(SettableTime());
     QVERIFY(!result.Ok);
     QCOMPARE(result.Kind, kind);
+    // A prompt left open is told with the bound the service was given.
+    const QStringList fields = kind == TClockKind::ServiceSilent
+                                   ? QStringList{clockcause::Seconds(TTimedateClock::kReplyTimeout)}
+                                   : QStringList{};
+    QCOMPARE(result.Cause, clockcause::CauseText(kind, fields));
     // The refusal came from the service, not from failing to reach it.
     QCOMPARE(FStandIn.Calls.size(), 1);
 }
@@ -405,13 +405,13 @@ void tst_Clock::timedateUnreachable_data()
         << TUnreachable::NobodyOwnsName << TClockKind::NoTimeService;
     QTest::newRow("nobody owns the name, bus reached by address")
         << TUnreachable::NobodyOwnsNameAtAddress << TClockKind::NoTimeService;
-    QTest::newRow("connection that never opened")
-        << TUnreachable::ClosedConnection << TClockKind::NoBus;
+    QTest::newRow("connection refused: a daemon's socket left behind")
+        << TUnreachable::DaemonGone << TClockKind::NoBus;
     QTest::newRow("no socket at the address")
         << TUnreachable::NoSocketAtAddress << TClockKind::NoBus;
     QTest::newRow("address without a unix socket")
         << TUnreachable::NoUnixSocketInAddress << TClockKind::NoBus;
-    QTest::newRow("no answer in time") << TUnreachable::NoAnswer << TClockKind::PasswordTimedOut;
+    QTest::newRow("no answer in time") << TUnreachable::NoAnswer << TClockKind::ServiceSilent;
 }
 
 void tst_Clock::timedateUnreachable()
@@ -419,23 +419,22 @@ void tst_Clock::timedateUnreachable()
     QFETCH(TUnreachable, scenario);
     QFETCH(TClockKind, kind);
 
-    const QString closedName = QStringLiteral("quorvel-nobus");
+    QTemporaryDir socketDir;
     std::unique_ptr<TTimedateClock> clock;
     switch (scenario) {
     case TUnreachable::NobodyOwnsName:
         QVERIFY(FServer.unregisterService(TTimedateStandIn::kService));
-        clock = std::make_unique<TTimedateClock>(FClient);
+        // As the program makes it: the bus through DBUS_SYSTEM_BUS_ADDRESS.
+        clock = std::make_unique<TTimedateClock>();
         break;
     case TUnreachable::NobodyOwnsNameAtAddress:
         QVERIFY(FServer.unregisterService(TTimedateStandIn::kService));
         clock = std::make_unique<TTimedateClock>(FBus.Address());
         break;
-    case TUnreachable::ClosedConnection: {
-        const QDBusConnection closed = QDBusConnection::connectToBus(
-            QStringLiteral("unix:path=/nonexistent/quorvel-no-bus"), closedName);
-        QDBusConnection::disconnectFromBus(closedName);
-        QVERIFY(!closed.isConnected());
-        clock = std::make_unique<TTimedateClock>(closed);
+    case TUnreachable::DaemonGone: {
+        const QString path = socketDir.filePath(QStringLiteral("system_bus_socket"));
+        QVERIFY(LeaveDeadSocket(path));
+        clock = std::make_unique<TTimedateClock>(QStringLiteral("unix:path=") + path);
         break;
     }
     case TUnreachable::NoSocketAtAddress:
@@ -448,51 +447,59 @@ void tst_Clock::timedateUnreachable()
         break;
     case TUnreachable::NoAnswer:
         FStandIn.Silent = true;
-        clock = std::make_unique<TTimedateClock>(FClient, kShortTimeout);
+        clock = std::make_unique<TTimedateClock>(FBus.Address(), kShortTimeout);
         break;
     }
 
     const TClockResult result = clock->SetSystemTime(SettableTime());
     QVERIFY(!result.Ok);
     QCOMPARE(result.Kind, kind);
+    // Every field of the sentence filled in, the silent service's bound included.
+    QVERIFY2(!result.Cause.contains(u'%'), qPrintable(result.Cause));
 }
 
 void tst_Clock::failureLoggedOnceWithTheSystemsWords_data()
 {
     QTest::addColumn<QString>("errorName"); // empty: the bus is not reached
     QTest::addColumn<QString>("detail");    // in the log, not in the cause
+    QTest::addColumn<TClockKind>("kind");
 
     const QString noBus = QStringLiteral("/nonexistent/quorvel-no-bus");
     const QString unexpected = QStringLiteral("org.example.Quorvel.Error.Unexpected");
-    QTest::newRow("service's error name") << unexpected << unexpected;
-    QTest::newRow("bus address") << QString() << noBus;
+    QTest::newRow("service's error name") << unexpected << unexpected << TClockKind::ServiceRefused;
+    QTest::newRow("bus address") << QString() << noBus << TClockKind::NoBus;
 }
 
 void tst_Clock::failureLoggedOnceWithTheSystemsWords()
 {
     QFETCH(QString, errorName);
     QFETCH(QString, detail);
+    QFETCH(TClockKind, kind);
 
     FStandIn.ErrorName = errorName;
-    const std::unique_ptr<TTimedateClock> clock =
-        errorName.isEmpty()
-            ? std::make_unique<TTimedateClock>(QStringLiteral("unix:path=") + detail)
-            : std::make_unique<TTimedateClock>(FClient);
-    TClockLogCapture log;
-    const TClockResult result = clock->SetSystemTime(SettableTime());
+    TTimedateClock clock(errorName.isEmpty() ? QStringLiteral("unix:path=") + detail
+                                             : FBus.Address());
+    QLoggingCategory::setFilterRules(QStringLiteral("quorvel.clock.info=true"));
+    QTest::ignoreMessage(
+        QtInfoMsg,
+        QRegularExpression(QStringLiteral("^timedate1 did not set the clock: "
+                                          "%1 %2 -- .*%3")
+                               .arg(QLatin1String(KindName(kind)),
+                                    QRegularExpression::escape(clockcause::CauseText(kind)),
+                                    QRegularExpression::escape(detail))));
+    const TClockResult result = clock.SetSystemTime(SettableTime());
+    QLoggingCategory::setFilterRules(QString());
 
     QVERIFY(!result.Ok);
+    QCOMPARE(result.Kind, kind);
     QVERIFY2(!result.Cause.contains(detail), qPrintable(result.Cause));
-    QCOMPARE(TClockLogCapture::Lines().size(), 1);
-    const QString line = TClockLogCapture::Lines().front();
-    QVERIFY2(line.contains(result.Cause) && line.contains(detail), qPrintable(line));
 }
 
 void tst_Clock::timedateGivesUpWhenApplicationQuits()
 {
     // The user's password prompt is still open when the application quits.
     FStandIn.Silent = true;
-    TTimedateClock clock(FClient);
+    TTimedateClock clock(FBus.Address());
     std::optional<TClockResult> result;
     QTimer::singleShot(0, this, [&] { result = clock.SetSystemTime(SettableTime()); });
     QTimer::singleShot(kQuitDelay, QCoreApplication::instance(), &QCoreApplication::quit);
@@ -522,9 +529,9 @@ void tst_Clock::abandon()
     if (backend == TBackend::Created && MayHoldClockPrivilege(getpid()))
         QSKIP(kMayHoldPrivilege);
 
-    const std::unique_ptr<ISystemClock> clock = backend == TBackend::Timedate
-                                                    ? std::make_unique<TTimedateClock>(FClient)
-                                                    : CreateSystemClock();
+    const std::unique_ptr<ISystemClock> clock =
+        backend == TBackend::Timedate ? std::make_unique<TTimedateClock>(FBus.Address())
+                                      : CreateSystemClock();
     if (whileWaiting) {
         FStandIn.Silent = true;
         QTimer::singleShot(kQuitDelay, this, [&] { clock->Abandon(); });

@@ -17,6 +17,7 @@
 #include "SystemClock.h"
 #include "Texts.h"
 #include "ThrowawayAdmin.h"
+#include "TimedateClock.h"
 #include "ToolPath.h"
 
 #include <QApplication>
@@ -289,7 +290,7 @@ void tst_Polkit::prompt_data()
     // timedated gives up on its own after 25 s.
     QTest::newRow("prompt left open")
         << true << false << agent({.Line = std::nullopt, .Silent = true})
-        << TClockKind::PasswordTimedOut;
+        << TClockKind::ServiceSilent;
 }
 
 void tst_Polkit::prompt()
@@ -315,7 +316,11 @@ void tst_Polkit::prompt()
     QVERIFY2(run.Kind == QLatin1String(KindName(kind)), qPrintable(run.Kind + diagnosis));
     if (kind != TClockKind::Ok) {
         QCOMPARE(run.Status, QString::fromUtf8(texts::kSetFailed));
-        QCOMPARE(run.Cause, clockcause::CauseText(kind));
+        const QStringList fields =
+            kind == TClockKind::ServiceSilent
+                ? QStringList{clockcause::Seconds(TTimedateClock::kReplyTimeout)}
+                : QStringList{};
+        QCOMPARE(run.Cause, clockcause::CauseText(kind, fields));
         QVERIFY(run.Set.isEmpty());
         // Automatic sync refuses before anyone is asked for a password.
         QCOMPARE(FAgent.Prompted(), answer && !syncOn);

@@ -1,9 +1,10 @@
-// System buses that hang or misbehave: one that accepts connections and never answers, and
-// daemons that answer the handshake wrongly, only once, or without end. The window still
-// appears and reads the time, setting the clock fails within the bound with its cause while
-// the window stays live, and closing the window ends the wait at once. Qt's D-Bus thread,
-// which a stuck connect would keep from ever ending, is never started. This program runs
-// without CAP_SYS_TIME, so the clock it makes never reaches clock_settime.
+// System buses that hang or misbehave: one that accepts connections and never answers,
+// daemons that answer the handshake wrongly, only once, or without end, and one that floods
+// its client after a proper welcome. The window still appears and reads the time, setting
+// the clock fails within the bound with its cause while the window stays live, and closing
+// the window ends the wait at once. Qt's D-Bus thread, which a stuck connect would keep from
+// ever ending, is never started. This program runs without CAP_SYS_TIME, so the clock it
+// makes never reaches clock_settime.
 
 #include "ClockCauses.h"
 #include "ClockKindText.h"
@@ -41,6 +42,20 @@ constexpr std::chrono::milliseconds kTick = 50ms;
 constexpr std::chrono::milliseconds kLongestLiveGap = 1s;
 // Beyond the bound, for the loop's own scheduling.
 constexpr std::chrono::milliseconds kBoundSlack = 1s;
+// A stall a user would notice. Whatever the bus does, even a daemon that floods the window
+// with messages, the window never stands still this long, and a click on it is served
+// within it.
+constexpr std::chrono::milliseconds kNoticeableStall = 200ms;
+// How late a request may end after its bound, and after an abandon.
+constexpr std::chrono::milliseconds kBoundOverrun = 500ms;
+constexpr std::chrono::milliseconds kAbandonTakes = 100ms;
+constexpr std::chrono::milliseconds kAbandonAfter = 1s;
+// Shorter than the program's 30 s, to keep the test short. What is measured is how late the
+// request ends after its bound, one slice of work and a turn of the loop, which does not
+// grow with the bound; so the overrun allowed is the same as for 30 s.
+constexpr std::chrono::milliseconds kFloodReplyTimeout = 3s;
+// Far fewer than a flooding daemon sends in that time: the flood really came.
+constexpr quint64 kFloodSignals = 10'000;
 
 using TBehaviour = TStuckBus::TBehaviour;
 
@@ -96,6 +111,8 @@ private slots:
     void settingFailsWithinTheBoundWhileTheLoopRuns();
     void windowAppearsAndClosesWhileTheBusHangs_data();
     void windowAppearsAndClosesWhileTheBusHangs();
+    void floodingDaemonCannotHoldTheLoop_data();
+    void floodingDaemonCannotHoldTheLoop();
     void noDBusThreadWasStarted();
     // Last: its stand-in service starts Qt's D-Bus thread in this process.
     void laterEntryServesWhenTheFirstIsSilent();
@@ -199,6 +216,7 @@ void tst_StuckBus::windowAppearsAndClosesWhileTheBusHangs_data()
     QTest::newRow("never answers") << TBehaviour::Silent;
     QTest::newRow("OK, then silent") << TBehaviour::OkThenSilent;
     QTest::newRow("answers the first connection only") << TBehaviour::FirstConnectionOnly;
+    QTest::newRow("floods after Hello") << TBehaviour::FloodsAfterHello;
 }
 
 void tst_StuckBus::windowAppearsAndClosesWhileTheBusHangs()
@@ -217,15 +235,67 @@ void tst_StuckBus::windowAppearsAndClosesWhileTheBusHangs()
     QTimer::singleShot(kCloseDelay, form->btnExit, &QPushButton::click);
     QElapsedTimer elapsed;
     elapsed.start();
+    const TLiveness liveness;
     QTest::mouseClick(form->btnSet, Qt::LeftButton);
-    // Far before the bound: the close ended the wait.
-    QVERIFY2(std::chrono::milliseconds(elapsed.elapsed()) < kCloseDelay + kBoundSlack,
-             qPrintable(QString::number(elapsed.elapsed())));
+    const std::chrono::milliseconds took(elapsed.elapsed());
+    qInfo("closed after %lld ms; longest GUI-thread stall: %lld ms",
+          static_cast<long long>(took.count()),
+          static_cast<long long>(liveness.LongestGap().count()));
+    // Far before the bound: the close was served at once and ended the wait.
+    QVERIFY2(took < kCloseDelay + kNoticeableStall, qPrintable(QString::number(took.count())));
+    QVERIFY2(liveness.LongestGap() < kNoticeableStall,
+             qPrintable(QString::number(liveness.LongestGap().count())));
 
     QCOMPARE(form->sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
     // Given up because of the close, not because the bound ran out.
     QCOMPARE(form->sbStatus->Cause(), clockcause::CauseText(TClockKind::Abandoned));
     QTRY_VERIFY(!form->isVisible());
+}
+
+void tst_StuckBus::floodingDaemonCannotHoldTheLoop_data()
+{
+    QTest::addColumn<bool>("abandon"); // else the reply's bound ends the request
+
+    QTest::newRow("until the reply's bound") << false;
+    QTest::newRow("abandoned meanwhile") << true;
+}
+
+// The daemon welcomes the client, takes SetTime and never answers it, streaming signals
+// instead.
+void tst_StuckBus::floodingDaemonCannotHoldTheLoop()
+{
+    QFETCH(const bool, abandon);
+    TStuckBus bus(TBehaviour::FloodsAfterHello);
+    QVERIFY(bus.IsListening());
+    TTimedateClock clock(bus.Address(), kFloodReplyTimeout);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const TLiveness liveness;
+    if (abandon)
+        QTimer::singleShot(kAbandonAfter, this, [&] { clock.Abandon(); });
+    const TClockResult result = clock.SetSystemTime(SettableTime());
+    const std::chrono::milliseconds took(elapsed.elapsed());
+
+    qInfo("%llu signals; longest GUI-thread stall: %lld ms in %lld ms",
+          static_cast<unsigned long long>(bus.SignalsSent()),
+          static_cast<long long>(liveness.LongestGap().count()),
+          static_cast<long long>(took.count()));
+    QVERIFY2(bus.SignalsSent() > kFloodSignals, qPrintable(QString::number(bus.SignalsSent())));
+    QVERIFY(!result.Ok);
+    if (abandon) {
+        QCOMPARE(result.Kind, TClockKind::Abandoned);
+        // Counted from when it was asked for: a late timer is the loop's stall too.
+        QVERIFY2(took < kAbandonAfter + kAbandonTakes, qPrintable(QString::number(took.count())));
+    } else {
+        QCOMPARE(result.Kind, TClockKind::ServiceSilent);
+        QCOMPARE(result.Cause, clockcause::CauseText(TClockKind::ServiceSilent,
+                                                     {clockcause::Seconds(kFloodReplyTimeout)}));
+        QVERIFY2(took >= kFloodReplyTimeout && took < kFloodReplyTimeout + kBoundOverrun,
+                 qPrintable(QString::number(took.count())));
+    }
+    QVERIFY2(liveness.LongestGap() < kNoticeableStall,
+             qPrintable(QString::number(liveness.LongestGap().count())));
 }
 
 void tst_StuckBus::noDBusThreadWasStarted()

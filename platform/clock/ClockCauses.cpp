@@ -26,8 +26,6 @@ const char *SentenceOf(TClockKind kind) noexcept
         return texts::kClockPasswordDeclined;
     case TClockKind::NoPasswordAgent:
         return texts::kClockNoPasswordAgent;
-    case TClockKind::PasswordTimedOut:
-        return texts::kClockPasswordTimedOut;
     case TClockKind::NoAuthorisationService:
         return texts::kClockNoAuthorisationService;
     case TClockKind::AutomaticSync:
@@ -40,6 +38,8 @@ const char *SentenceOf(TClockKind kind) noexcept
         return texts::kClockBusLost;
     case TClockKind::NoTimeService:
         return texts::kClockNoTimeService;
+    case TClockKind::ServiceSilent:
+        return texts::kClockServiceSilent;
     case TClockKind::Abandoned:
         return texts::kClockAbandoned;
     case TClockKind::TimeRejected:

@@ -15,6 +15,7 @@ namespace clockcause {
 //   BeforeBuildDay: Day(build day)
 //   TooFarAhead: Years(plausible), Day(ceiling)
 //   BusSilent: Seconds(bound)
+//   ServiceSilent: Seconds(bound)
 // Empty for Ok.
 QString CauseText(TClockKind kind, const QStringList &fields = {});
 

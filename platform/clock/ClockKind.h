@@ -17,7 +17,6 @@ enum class TClockKind
     NoCapSysTime, // clock_settime without CAP_SYS_TIME
     PasswordDeclined,
     NoPasswordAgent,
-    PasswordTimedOut,
     NoAuthorisationService, // no polkit on the bus: nobody can grant the right
     AutomaticSync,
     // Reaching the time service.
@@ -25,6 +24,8 @@ enum class TClockKind
     BusSilent,
     BusLost,
     NoTimeService,
+    // No answer to the request within its bound, as when a password prompt is left open.
+    ServiceSilent,
     Abandoned,
     // Refusals.
     TimeRejected,
@@ -43,13 +44,13 @@ inline constexpr TClockKind kClockKinds[] = {
     TClockKind::NoCapSysTime,
     TClockKind::PasswordDeclined,
     TClockKind::NoPasswordAgent,
-    TClockKind::PasswordTimedOut,
     TClockKind::NoAuthorisationService,
     TClockKind::AutomaticSync,
     TClockKind::NoBus,
     TClockKind::BusSilent,
     TClockKind::BusLost,
     TClockKind::NoTimeService,
+    TClockKind::ServiceSilent,
     TClockKind::Abandoned,
     TClockKind::TimeRejected,
     TClockKind::ServiceRefused,
@@ -80,8 +81,6 @@ constexpr const char *KindName(TClockKind kind) noexcept
         return "PasswordDeclined";
     case TClockKind::NoPasswordAgent:
         return "NoPasswordAgent";
-    case TClockKind::PasswordTimedOut:
-        return "PasswordTimedOut";
     case TClockKind::NoAuthorisationService:
         return "NoAuthorisationService";
     case TClockKind::AutomaticSync:
@@ -94,6 +93,8 @@ constexpr const char *KindName(TClockKind kind) noexcept
         return "BusLost";
     case TClockKind::NoTimeService:
         return "NoTimeService";
+    case TClockKind::ServiceSilent:
+        return "ServiceSilent";
     case TClockKind::Abandoned:
         return "Abandoned";
     case TClockKind::TimeRejected:

@@ -2,6 +2,7 @@
 
 #include "BoundedWait.h"
 
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include <systemd/sd-bus.h>
 
 namespace {
+
+// How long one turn of work on the bus may hold the event loop: far below a stall anyone
+// sees, and long enough for hundreds of small messages.
+constexpr std::chrono::milliseconds kSlice{5};
 
 std::chrono::microseconds MonotonicNow() noexcept
 {
@@ -25,34 +30,31 @@ TEventBus::TEventBus(TBoundedWait &wait) : FWait(wait)
 {
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, &TEventBus::Pump);
+    FResume.setSingleShot(true);
+    connect(&FResume, &QTimer::timeout, this, &TEventBus::Pump);
 }
 
-TEventBus::~TEventBus()
-{
-    // The notifiers go before sd-bus closes the descriptor they watch.
-    FReadable.reset();
-    FWritable.reset();
-    // Closing without flushing: a daemon that does not read must not hold us here.
-    sd_bus_close_unref(FBus);
-}
+// The members' order closes the connection last.
+TEventBus::~TEventBus() = default;
 
 bool TEventBus::Open(const QString &address)
 {
-    if (int error = sd_bus_new(&FBus); error < 0) {
-        FBus = nullptr;
+    sd_bus *bus = nullptr;
+    if (int error = sd_bus_new(&bus); error < 0) {
         Fail(QStringLiteral("sd_bus_new"), error);
         return false;
     }
-    if (int error = sd_bus_set_address(FBus, address.toUtf8().constData()); error < 0) {
+    FBus.reset(bus);
+    if (int error = sd_bus_set_address(bus, address.toUtf8().constData()); error < 0) {
         Fail(QStringLiteral("bus address ") + address, error);
         return false;
     }
-    sd_bus_set_bus_client(FBus, 1);
-    if (int error = sd_bus_start(FBus); error < 0) {
+    sd_bus_set_bus_client(bus, 1);
+    if (int error = sd_bus_start(bus); error < 0) {
         Fail(QStringLiteral("connecting to ") + address, error);
         return false;
     }
-    const int socket = sd_bus_get_fd(FBus);
+    const int socket = sd_bus_get_fd(bus);
     if (socket < 0) {
         Fail(QStringLiteral("bus socket"), socket);
         return false;
@@ -67,13 +69,26 @@ bool TEventBus::Open(const QString &address)
 
 bool TEventBus::IsReady() const
 {
-    return FBus && FFailure.isEmpty() && sd_bus_is_ready(FBus) > 0;
+    return FBus && FFailure.isEmpty() && sd_bus_is_ready(FBus.get()) > 0;
+}
+
+TBusMessage TEventBus::NewMethodCall(const char *destination, const char *path,
+                                     const char *interface, const char *member)
+{
+    sd_bus_message *call = nullptr;
+    if (int error =
+            sd_bus_message_new_method_call(FBus.get(), &call, destination, path, interface, member);
+        error < 0) {
+        Fail(QStringLiteral("making the call"), error);
+        return nullptr;
+    }
+    return TBusMessage(call);
 }
 
 bool TEventBus::Send(sd_bus_message *call, std::chrono::microseconds timeout)
 {
-    FReply = {};
-    if (int error = sd_bus_call_async(FBus, nullptr, call, &TEventBus::OnReply, this,
+    FReply.reset();
+    if (int error = sd_bus_call_async(FBus.get(), nullptr, call, &TEventBus::OnReply, this,
                                       static_cast<uint64_t>(timeout.count()));
         error < 0) {
         Fail(QStringLiteral("sending the call"), error);
@@ -85,36 +100,50 @@ bool TEventBus::Send(sd_bus_message *call, std::chrono::microseconds timeout)
 
 int TEventBus::OnReply(sd_bus_message *reply, void *self, sd_bus_error *)
 {
-    TReply &result = static_cast<TEventBus *>(self)->FReply;
-    result.Arrived = true;
-    if (const sd_bus_error *error = sd_bus_message_get_error(reply)) {
-        result.ErrorName = QString::fromUtf8(error->name);
-        result.ErrorMessage = QString::fromUtf8(error->message);
-    } else if (int flag = 0; sd_bus_message_has_signature(reply, "b") > 0 &&
-                             sd_bus_message_read(reply, "b", &flag) >= 0) {
-        result.Flag = flag != 0;
-    }
+    static_cast<TEventBus *>(self)->FReply.reset(sd_bus_message_ref(reply));
     return 0;
 }
 
 void TEventBus::Pump()
 {
+    FResume.stop();
+    const QDeadlineTimer slice(kSlice, Qt::PreciseTimer);
+    bool more = false;
     // A reply (even an error) may already have closed the connection.
-    while (FFailure.isEmpty() && sd_bus_is_open(FBus) > 0) {
-        const int processed = sd_bus_process(FBus, nullptr);
+    while (FFailure.isEmpty() && sd_bus_is_open(FBus.get()) > 0) {
+        const int processed = sd_bus_process(FBus.get(), nullptr);
         if (processed < 0)
             Fail(QStringLiteral("bus connection"), processed);
         if (processed <= 0)
             break;
+        // The rest after the loop's turn: the window, the wait's bound and an abandon come
+        // first, however much the daemon sends.
+        if (slice.hasExpired() || FWait.IsAbandoned() || FWait.HasRunOut()) {
+            more = true;
+            break;
+        }
     }
-    Arm();
+    if (more)
+        Resume();
+    else
+        Arm();
     FWait.Finish();
+}
+
+void TEventBus::Resume()
+{
+    // sd-bus may hold messages it has read already, which the socket's readiness would not
+    // show; the next slice comes from the timer alone.
+    FReadable->setEnabled(false);
+    FWritable->setEnabled(false);
+    FTimer.stop();
+    FResume.start(0);
 }
 
 void TEventBus::Arm()
 {
     const int events =
-        FFailure.isEmpty() && sd_bus_is_open(FBus) > 0 ? sd_bus_get_events(FBus) : -1;
+        FFailure.isEmpty() && sd_bus_is_open(FBus.get()) > 0 ? sd_bus_get_events(FBus.get()) : -1;
     if (events < 0) {
         // Closed: its descriptor is gone, and a notifier on it must not fire again.
         FReadable->setEnabled(false);
@@ -128,7 +157,7 @@ void TEventBus::Arm()
     FWritable->setEnabled((events & POLLOUT) != 0);
 
     uint64_t until = 0;
-    if (sd_bus_get_timeout(FBus, &until) > 0 && until != UINT64_MAX) {
+    if (sd_bus_get_timeout(FBus.get(), &until) > 0 && until != UINT64_MAX) {
         const auto left = std::chrono::microseconds(until) - MonotonicNow();
         FTimer.start(std::max(std::chrono::ceil<std::chrono::milliseconds>(left),
                               std::chrono::milliseconds::zero()));

@@ -5,10 +5,8 @@
 #include "ClockCauses.h"
 #include "EventBus.h"
 
-#include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusPendingCallWatcher>
 #include <memory>
+#include <optional>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -18,8 +16,9 @@ constexpr char kService[] = "org.freedesktop.timedate1";
 constexpr char kPath[] = "/org/freedesktop/timedate1";
 constexpr char kInterface[] = "org.freedesktop.timedate1";
 constexpr char kSetTime[] = "SetTime";
-constexpr char kNoReply[] = "org.freedesktop.DBus.Error.NoReply";
-constexpr char kAccessDenied[] = "org.freedesktop.DBus.Error.AccessDenied";
+constexpr char kAutomaticSync[] = "org.freedesktop.timedate1.AutomaticTimeSyncEnabled";
+// Not among sd-bus's names, though a bus may answer with it.
+constexpr char kTimedOut[] = "org.freedesktop.DBus.Error.TimedOut";
 constexpr char kBusService[] = "org.freedesktop.DBus";
 constexpr char kBusPath[] = "/org/freedesktop/DBus";
 constexpr char kNameHasOwner[] = "NameHasOwner";
@@ -28,33 +27,27 @@ constexpr char kAuthorisationService[] = "org.freedesktop.PolicyKit1";
 constexpr std::chrono::milliseconds kBusQuestionTimeout = std::chrono::seconds(2);
 
 // The refusals systemd-timedated and the bus daemon answer SetTime with.
-TClockKind KindOf(const QString &errorName)
+TClockKind KindOf(const sd_bus_error *error)
 {
-    static const QString kDBus = QStringLiteral("org.freedesktop.DBus.Error.");
-    if (errorName == QLatin1String("org.freedesktop.timedate1.AutomaticTimeSyncEnabled"))
+    if (sd_bus_error_has_name(error, kAutomaticSync))
         return TClockKind::AutomaticSync;
-    if (!errorName.startsWith(kDBus))
-        return TClockKind::ServiceRefused;
-
-    const QString name = errorName.mid(kDBus.size());
-    if (name == QLatin1String("AccessDenied") || name == QLatin1String("AuthFailed"))
+    if (sd_bus_error_has_names(error, SD_BUS_ERROR_ACCESS_DENIED, SD_BUS_ERROR_AUTH_FAILED))
         return TClockKind::PasswordDeclined;
-    if (name == QLatin1String("InteractiveAuthorizationRequired"))
+    if (sd_bus_error_has_name(error, SD_BUS_ERROR_INTERACTIVE_AUTHORIZATION_REQUIRED))
         return TClockKind::NoPasswordAgent;
-    if (name == QLatin1String("NoReply") || name == QLatin1String("Timeout") ||
-        name == QLatin1String("TimedOut"))
-        return TClockKind::PasswordTimedOut;
-    if (name == QLatin1String("ServiceUnknown") || name == QLatin1String("NameHasNoOwner"))
+    if (sd_bus_error_has_names(error, SD_BUS_ERROR_NO_REPLY, SD_BUS_ERROR_TIMEOUT, kTimedOut))
+        return TClockKind::ServiceSilent;
+    if (sd_bus_error_has_names(error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
         return TClockKind::NoTimeService;
-    if (name == QLatin1String("Disconnected") || name == QLatin1String("NoServer") ||
-        name == QLatin1String("NoNetwork"))
+    if (sd_bus_error_has_names(error, SD_BUS_ERROR_DISCONNECTED, SD_BUS_ERROR_NO_SERVER,
+                               SD_BUS_ERROR_NO_NETWORK))
         return TClockKind::BusLost;
-    if (name == QLatin1String("InvalidArgs"))
+    if (sd_bus_error_has_name(error, SD_BUS_ERROR_INVALID_ARGS))
         return TClockKind::TimeRejected;
     return TClockKind::ServiceRefused;
 }
 
-// SetTime's arguments, the same on either kind of connection.
+// SetTime's arguments.
 struct TSetTimeArguments
 {
     qlonglong Usec; // the clock's move in microseconds, as Relative says it is one
@@ -73,153 +66,106 @@ TSetTimeArguments SetTimeArgumentsOf(TClockInstant utc, TClockInstant readAt)
 // timedated refuses with the same AccessDenied whether the password failed or there is no
 // polkit to ask; only the bus can tell them apart. Root is let through without polkit, so
 // its refusal is always timedated's own.
-bool MayLackAuthorisationService(const QString &errorName)
+bool MayLackAuthorisationService(const sd_bus_error *error)
 {
-    return errorName == QLatin1String(kAccessDenied) && ::geteuid() != 0;
+    return sd_bus_error_has_name(error, SD_BUS_ERROR_ACCESS_DENIED) && ::geteuid() != 0;
+}
+
+// No answer: the user is told how long the service was given.
+TClockResult Silent(const QString &detail, std::chrono::milliseconds replyTimeout)
+{
+    return TClockResult::Failure(TClockKind::ServiceSilent, detail,
+                                 {clockcause::Seconds(replyTimeout)});
 }
 
 // hasAuthorisationService: what the bus said of polkit's name; nothing when it did not say.
-TClockResult RefusalOf(const QString &errorName, const QString &message,
+TClockResult RefusalOf(const sd_bus_error *error, std::chrono::milliseconds replyTimeout,
                        std::optional<bool> hasAuthorisationService = std::nullopt)
 {
     const TClockKind kind =
-        hasAuthorisationService == false ? TClockKind::NoAuthorisationService : KindOf(errorName);
-    return TClockResult::Failure(kind, QStringLiteral("SetTime: %1 %2").arg(errorName, message));
+        hasAuthorisationService == false ? TClockKind::NoAuthorisationService : KindOf(error);
+    const QString detail =
+        QStringLiteral("SetTime: %1 %2")
+            .arg(QString::fromUtf8(error->name), QString::fromUtf8(error->message));
+    if (kind == TClockKind::ServiceSilent)
+        return Silent(detail, replyTimeout);
+    return TClockResult::Failure(kind, detail);
 }
 
 // A wait for the reply that did not end with the reply.
-TClockResult Unanswered(TBoundedWait::TEnd end)
+TClockResult Unanswered(TBoundedWait::TEnd end, std::chrono::milliseconds replyTimeout)
 {
     if (end == TBoundedWait::TEnd::TimedOut)
-        return TClockResult::Failure(TClockKind::PasswordTimedOut,
-                                     QStringLiteral("SetTime: no reply"));
+        return Silent(QStringLiteral("SetTime: no reply"), replyTimeout);
     return TClockResult::Failure(TClockKind::Abandoned,
                                  QStringLiteral("SetTime: reply no longer awaited"));
 }
 
-// Qt's own time-out, and sd-bus's, answer at replyTimeout; the wait's bound is a backstop.
+// sd-bus's own time-out answers at replyTimeout; the wait's bound is a backstop.
 QDeadlineTimer ReplyDeadline(std::chrono::milliseconds replyTimeout)
 {
     return QDeadlineTimer(replyTimeout + std::chrono::seconds(1));
 }
 
 // Unknown (no answer in time, an error) is nothing: the password's cause is then shown.
-std::optional<bool> HasAuthorisationService(const QDBusConnection &bus, TBoundedWait &wait)
-{
-    QDBusMessage question =
-        QDBusMessage::createMethodCall(QLatin1String(kBusService), QLatin1String(kBusPath),
-                                       QLatin1String(kBusService), QLatin1String(kNameHasOwner));
-    question << QLatin1String(kAuthorisationService);
-    QDBusPendingCall pending =
-        bus.asyncCall(question, static_cast<int>(kBusQuestionTimeout.count()));
-    QDBusPendingCallWatcher watcher(pending);
-    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait, &TBoundedWait::Finish);
-    if (wait.EnterUntil([&] { return pending.isFinished(); },
-                        QDeadlineTimer(kBusQuestionTimeout)) != TBoundedWait::TEnd::Finished ||
-        pending.isError())
-        return std::nullopt;
-    const QVariant owned = pending.reply().arguments().value(0);
-    return owned.metaType() == QMetaType::fromType<bool>() ? std::optional(owned.toBool())
-                                                           : std::nullopt;
-}
-
-// Nothing of the clock object is touched here: its owner may be gone once a wait returns.
-TClockResult SendSetTime(const QDBusConnection &bus, TClockInstant utc, TClockInstant readAt,
-                         std::chrono::milliseconds replyTimeout, TBoundedWait &wait)
-{
-    const TSetTimeArguments arguments = SetTimeArgumentsOf(utc, readAt);
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
-                                       QLatin1String(kInterface), QLatin1String(kSetTime));
-    call << arguments.Usec << arguments.Relative << arguments.Interactive;
-    call.setInteractiveAuthorizationAllowed(arguments.Interactive);
-
-    QDBusPendingCall pending = bus.asyncCall(call, static_cast<int>(replyTimeout.count()));
-    QDBusPendingCallWatcher watcher(pending);
-    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait, &TBoundedWait::Finish);
-    if (const TBoundedWait::TEnd end =
-            wait.EnterUntil([&] { return pending.isFinished(); }, ReplyDeadline(replyTimeout));
-        end != TBoundedWait::TEnd::Finished)
-        return Unanswered(end);
-    if (pending.isError()) {
-        const QDBusError error = pending.error();
-        return RefusalOf(error.name(), error.message(),
-                         MayLackAuthorisationService(error.name())
-                             ? HasAuthorisationService(bus, wait)
-                             : std::nullopt);
-    }
-    return TClockResult::Success();
-}
-
 std::optional<bool> HasAuthorisationService(TEventBus &bus, TBoundedWait &wait)
 {
-    sd_bus_message *question = nullptr;
-    int error = sd_bus_message_new_method_call(bus.Handle(), &question, kBusService, kBusPath,
-                                               kBusService, kNameHasOwner);
-    if (error >= 0)
-        error = sd_bus_message_append(question, "s", kAuthorisationService);
-    const bool sent = error >= 0 && bus.Send(question, kBusQuestionTimeout);
-    sd_bus_message_unref(question);
-    if (!sent)
+    const TBusMessage question =
+        bus.NewMethodCall(kBusService, kBusPath, kBusService, kNameHasOwner);
+    if (!question || sd_bus_message_append(question.get(), "s", kAuthorisationService) < 0 ||
+        !bus.Send(question.get(), kBusQuestionTimeout))
         return std::nullopt;
-    const auto answered = [&] { return bus.Reply().Arrived || !bus.Failure().isEmpty(); };
+    const auto answered = [&] { return bus.Reply() || !bus.Failure().isEmpty(); };
     if (wait.EnterUntil(answered, QDeadlineTimer(kBusQuestionTimeout)) !=
         TBoundedWait::TEnd::Finished)
         return std::nullopt;
-    return bus.Reply().Flag;
+    sd_bus_message *const reply = bus.Reply();
+    int owned = 0;
+    if (!reply || sd_bus_message_get_error(reply) ||
+        sd_bus_message_has_signature(reply, "b") <= 0 ||
+        sd_bus_message_read(reply, "b", &owned) < 0)
+        return std::nullopt;
+    return owned != 0;
 }
 
 TClockResult SendSetTime(TEventBus &bus, TClockInstant utc, TClockInstant readAt,
                          std::chrono::milliseconds replyTimeout, TBoundedWait &wait)
 {
     const TSetTimeArguments arguments = SetTimeArgumentsOf(utc, readAt);
-    sd_bus_message *call = nullptr;
-    int error =
-        sd_bus_message_new_method_call(bus.Handle(), &call, kService, kPath, kInterface, kSetTime);
-    if (error >= 0)
-        error = sd_bus_message_append(call, "xbb", static_cast<int64_t>(arguments.Usec),
-                                      int{arguments.Relative}, int{arguments.Interactive});
-    if (error >= 0)
-        error = sd_bus_message_set_allow_interactive_authorization(call, arguments.Interactive);
-    const bool sent = error >= 0 && bus.Send(call, replyTimeout);
-    sd_bus_message_unref(call);
-    if (!sent)
+    const TBusMessage call = bus.NewMethodCall(kService, kPath, kInterface, kSetTime);
+    const bool built =
+        call &&
+        sd_bus_message_append(call.get(), "xbb", static_cast<int64_t>(arguments.Usec),
+                              int{arguments.Relative}, int{arguments.Interactive}) >= 0 &&
+        sd_bus_message_set_allow_interactive_authorization(call.get(), arguments.Interactive) >= 0;
+    if (!built || !bus.Send(call.get(), replyTimeout))
         return TClockResult::Failure(TClockKind::BusLost,
                                      QStringLiteral("SetTime not sent: ") + bus.Failure());
 
-    const auto answered = [&] { return bus.Reply().Arrived || !bus.Failure().isEmpty(); };
+    const auto answered = [&] { return bus.Reply() || !bus.Failure().isEmpty(); };
     if (const TBoundedWait::TEnd end = wait.EnterUntil(answered, ReplyDeadline(replyTimeout));
         end != TBoundedWait::TEnd::Finished)
-        return Unanswered(end);
-    const TEventBus::TReply &reply = bus.Reply();
+        return Unanswered(end, replyTimeout);
+    // Taken: the next call's reply takes its place.
+    const TBusMessage reply = bus.TakeReply();
+    const sd_bus_error *const error = reply ? sd_bus_message_get_error(reply.get()) : nullptr;
     // sd-bus answers a call cut off by the connection's end with NoReply: the bus went, not
     // the password prompt.
-    if (!reply.Arrived || (!bus.Failure().isEmpty() && reply.ErrorName == QLatin1String(kNoReply)))
+    if (!reply ||
+        (error && !bus.Failure().isEmpty() && sd_bus_error_has_name(error, SD_BUS_ERROR_NO_REPLY)))
         return TClockResult::Failure(TClockKind::BusLost,
                                      QStringLiteral("SetTime: ") + bus.Failure());
-    if (!reply.ErrorName.isEmpty()) {
-        // Kept: the next call's reply takes its place.
-        const TEventBus::TReply refusal = reply;
-        return RefusalOf(refusal.ErrorName, refusal.ErrorMessage,
-                         MayLackAuthorisationService(refusal.ErrorName)
-                             ? HasAuthorisationService(bus, wait)
-                             : std::nullopt);
-    }
+    if (error)
+        return RefusalOf(error, replyTimeout,
+                         MayLackAuthorisationService(error) ? HasAuthorisationService(bus, wait)
+                                                            : std::nullopt);
     return TClockResult::Success();
-}
-
-TClockResult SendOn(const QDBusConnection &bus, TClockInstant utc, TClockInstant readAt,
-                    std::chrono::milliseconds replyTimeout, TBoundedWait &wait)
-{
-    if (!bus.isConnected())
-        return TClockResult::Failure(TClockKind::NoBus, QStringLiteral("bus not connected: ") +
-                                                            bus.lastError().message());
-    return SendSetTime(bus, utc, readAt, replyTimeout, wait);
 }
 
 // A connection of its own per request, never blocking the thread: nothing is left open
 // between requests, a bus restarted meanwhile is found again, and a daemon that stalls at
-// any step costs at most the bound.
+// any step costs at most the bound. Nothing of the clock object is touched from here on: its
+// owner may be gone once a wait returns.
 TClockResult SendOnOwnConnection(const QString &configuredAddress, TClockInstant utc,
                                  TClockInstant readAt, std::chrono::milliseconds replyTimeout,
                                  TBoundedWait &wait)
@@ -259,11 +205,6 @@ TTimedateClock::TTimedateClock(const QString &address, std::chrono::milliseconds
 {
 }
 
-TTimedateClock::TTimedateClock(const QDBusConnection &bus, std::chrono::milliseconds replyTimeout)
-    : FBus(bus), FReplyTimeout(replyTimeout)
-{
-}
-
 void TTimedateClock::Abandon()
 {
     if (const std::shared_ptr<TBoundedWait> wait = FRunning.lock())
@@ -277,6 +218,5 @@ TClockResult TTimedateClock::Apply(const quorvel::TSettableTime &time, TClockIns
     // Held here: the request may outlive the clock.
     const auto wait = std::make_shared<TBoundedWait>();
     FRunning = wait;
-    return FBus ? SendOn(*FBus, utc, readAt, replyTimeout, *wait)
-                : SendOnOwnConnection(FAddress, utc, readAt, replyTimeout, *wait);
+    return SendOnOwnConnection(FAddress, utc, readAt, replyTimeout, *wait);
 }

@@ -6,10 +6,9 @@
 #include "BoundedWait.h"
 #include "SystemClock.h"
 
-#include <QDBusConnection>
+#include <QString>
 #include <chrono>
 #include <memory>
-#include <optional>
 
 class TTimedateClock final : public ISystemClock
 {
@@ -24,9 +23,6 @@ public:
     // Reaches the bus at `address` each time the clock is set.
     explicit TTimedateClock(const QString &address,
                             std::chrono::milliseconds replyTimeout = kReplyTimeout);
-    // Uses a connection that is already open.
-    explicit TTimedateClock(const QDBusConnection &bus,
-                            std::chrono::milliseconds replyTimeout = kReplyTimeout);
 
     QString BackendName() const override { return QStringLiteral("timedate1"); }
     // Ends the running request's wait for the bus or the password prompt at once.
@@ -40,7 +36,6 @@ protected:
 
 private:
     QString FAddress; // empty: the system bus
-    std::optional<QDBusConnection> FBus;
     std::chrono::milliseconds FReplyTimeout = kReplyTimeout;
     std::weak_ptr<TBoundedWait> FRunning; // the waits of the request in progress, if any
 };

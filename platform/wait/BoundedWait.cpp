@@ -29,6 +29,7 @@ TBoundedWait::TEnd TBoundedWait::Enter(std::chrono::milliseconds bound)
             FTimer.stop();
             FLoop = nullptr;
         });
+        FBound = QDeadlineTimer(bound, Qt::PreciseTimer);
         FTimer.start(bound);
         loop.exec();
     } else if (!FAbandoned && !FFinished) {

@@ -46,11 +46,15 @@ public:
 
     bool IsWaiting() const noexcept { return FLoop != nullptr; }
     bool IsAbandoned() const noexcept { return FAbandoned; }
+    // The running wait's bound has passed, though the loop may not have seen it yet: work
+    // done in slices inside the wait stops early then.
+    bool HasRunOut() const noexcept { return FLoop && FBound.hasExpired(); }
     // How the last wait ended.
     TEnd Outcome() const noexcept { return FOutcome; }
 
 private:
     QTimer FTimer;
+    QDeadlineTimer FBound;       // the running wait's
     QEventLoop *FLoop = nullptr; // the running loop, if any
     bool FFinished = false;
     bool FTimedOut = false;

@@ -1,6 +1,8 @@
 #include "StuckBus.h"
 
-#include <QByteArray>
+#include "BusWire.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -20,6 +22,12 @@ constexpr char kRejected[] = "REJECTED EXTERNAL DBUS_COOKIE_SHA1\r\n";
 // Far more than any AUTH line a client sends.
 constexpr qsizetype kMaxRequest = 4096;
 constexpr std::size_t kEndlessChunk = 4096;
+constexpr char kData[] = "DATA\r\n";
+constexpr char kAgreeFds[] = "AGREE_UNIX_FD\r\n";
+constexpr char kError[] = "ERROR\r\n";
+constexpr char kUniqueName[] = ":1.1";
+// Signals written at a time, about 100 kB.
+constexpr int kSignalsPerBatch = 1024;
 
 } // namespace
 
@@ -63,6 +71,31 @@ QString TStuckBus::Address() const
     return QStringLiteral("unix:path=") + FPath;
 }
 
+bool TStuckBus::ReadMore(int client, QByteArray &received) const
+{
+    char buffer[256];
+    if (!Await(client, POLLIN))
+        return false;
+    const ssize_t got = read(client, buffer, sizeof buffer);
+    if (got <= 0)
+        return false;
+    received.append(buffer, got);
+    return true;
+}
+
+bool TStuckBus::SendAll(int client, QByteArrayView bytes) const
+{
+    while (!bytes.isEmpty()) {
+        if (!Await(client, POLLOUT))
+            return false;
+        const ssize_t sent = send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        bytes = bytes.sliced(std::max<ssize_t>(sent, 0));
+    }
+    return true;
+}
+
 bool TStuckBus::Await(int socket, short events) const
 {
     pollfd fds[] = {{socket, events, 0}, {FStop[0], POLLIN, 0}};
@@ -90,15 +123,9 @@ void TStuckBus::Answer(int client, int number)
 {
     // The NUL byte and the AUTH line, whatever comes first.
     QByteArray request;
-    char buffer[256];
-    while (!request.contains("\r\n") && request.size() < kMaxRequest) {
-        if (!Await(client, POLLIN))
+    while (!request.contains("\r\n") && request.size() < kMaxRequest)
+        if (!ReadMore(client, request))
             return;
-        const ssize_t got = read(client, buffer, sizeof buffer);
-        if (got <= 0)
-            return;
-        request.append(buffer, got);
-    }
 
     const auto say = [client](const char *line) {
         [[maybe_unused]] const ssize_t sent = send(client, line, std::strlen(line), MSG_NOSIGNAL);
@@ -127,5 +154,56 @@ void TStuckBus::Answer(int client, int number)
         }
         break;
     }
+    case TBehaviour::FloodsAfterHello:
+        Flood(client, request);
+        break;
+    }
+}
+
+void TStuckBus::Flood(int client, QByteArray received)
+{
+    // The handshake line by line, though a client may send its lines all at once: AUTH with
+    // the uid is accepted at once, AUTH without it is asked for it with an empty challenge,
+    // descriptor passing is agreed to, and BEGIN ends it. A prober closes before BEGIN.
+    for (;;) {
+        const qsizetype end = received.indexOf("\r\n");
+        if (end < 0) {
+            if (!ReadMore(client, received))
+                return;
+            continue;
+        }
+        QByteArray line = received.first(end);
+        received.remove(0, end + 2);
+        if (line.startsWith('\0'))
+            line.remove(0, 1);
+        if (line == "BEGIN")
+            break;
+        const char *answer = kError;
+        if (line.startsWith("AUTH "))
+            answer = line.count(' ') > 1 ? kOk : kData;
+        else if (line.startsWith("DATA"))
+            answer = kOk;
+        else if (line == "NEGOTIATE_UNIX_FD")
+            answer = kAgreeFds;
+        if (!SendAll(client, answer))
+            return;
+    }
+    QByteArray &hello = received;
+    while (buswire::SerialOf(hello) == 0)
+        if (!ReadMore(client, hello))
+            return;
+
+    if (!SendAll(client, buswire::HelloReply(1, buswire::SerialOf(hello), kUniqueName)))
+        return;
+    // Built once and sent again and again, so the daemon writes far faster than any client
+    // reads; the serials repeat, which a client never checks for signals. What the client
+    // sends from now on is never read.
+    QByteArray batch;
+    for (int i = 0; i < kSignalsPerBatch; ++i)
+        batch += buswire::Signal(quint32(2 + i));
+    for (;;) {
+        if (!SendAll(client, batch))
+            return;
+        FSignalsSent += kSignalsPerBatch;
     }
 }
