@@ -1,91 +1,85 @@
-// Start-up: process start to the main window's first paint, for Quorvel's window against
-// a bare Qt window of the same size, each started as a new process, in the same run.
-//   bench_startup [runs]      prints medians and ratios
-// The window's first query goes to loopback only: to a port nobody listens on ("window")
-// or to a scripted server that answers ("with refresh").
+// Start-up: process start to the first paint of its window, and peak memory (VmHWM) a few
+// seconds after start, for Quorvel's window against two baselines of the same size, each
+// started as a new process, interleaved in the same run:
+//   a bare Qt window (Qt Widgets alone), the same window with Japanese text in the two
+//   design faces (the floor), and Quorvel's own start with its first query refused, and
+//   answered, on loopback.
+//   bench_startup [runs]      prints medians and ratios (memory: the median of 5 starts)
 
-#include "Application.h"
-#include "FakeSystemClock.h"
 #include "ScriptedTimeServer.h"
-#include "UntQuorvel.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLabel>
+#include <QFile>
 #include <QProcess>
-#include <QWidget>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
-constexpr int kDefaultRuns = 15;
+constexpr int kDefaultRuns = 30;
+constexpr int kMemoryRuns = 5;
 constexpr int kChildTimeoutMs = 30'000;
+// When peak memory is read, counted from the start: the first query and the first ticks of
+// the live clock have happened by then.
+constexpr int kMemoryAtMs = 3000;
 
-// Prints "shown" at the window's first paint, then ends the loop.
-class TFirstPaint : public QObject
+struct TCase
 {
-public:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->isWindow()) {
-            std::puts("shown");
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        }
-        return false;
-    }
+    const char *Name;
+    QString Program;
+    QStringList Arguments;
+    std::vector<double> Ms;
+    std::vector<double> PeakMb;
 };
-
-int Child(int argc, char **argv, const QString &mode, const QString &host)
-{
-    QApplication qtApplication(argc, argv);
-    TFirstPaint firstPaint;
-    qtApplication.installEventFilter(&firstPaint);
-    if (mode == u"bare" || mode == u"text") {
-        QWidget window;
-        window.resize(371, 425);
-        window.move(192, 107);
-        // The same window with one line of Japanese text: what font start-up alone costs.
-        QLabel label(mode == u"text" ? QStringLiteral("ＮＴＰから情報を取得しました。") : QString(),
-                     &window);
-        window.show();
-        return QApplication::exec();
-    }
-    TFakeSystemClock::TLog log;
-    TApplication application;
-    return RunApplication(application, [&] {
-        return std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(log), QStringList{host});
-    });
-}
 
 double Median(std::vector<double> v)
 {
+    if (v.empty())
+        return -1;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-double TimeChild(const QString &program, const QStringList &arguments)
+// VmHWM of a running process, in MB.
+double PeakMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// Starts the case's program; times its first paint, or, with `memory`, reads its peak
+// memory kMemoryAtMs after the start. The child is ended either way.
+void Run(TCase &c, bool memory)
 {
     QProcess child;
     QElapsedTimer timer;
     timer.start();
-    child.start(program, arguments);
-    if (!child.waitForReadyRead(kChildTimeoutMs))
-        return -1;
-    const double ms = timer.nsecsElapsed() / 1e6;
+    child.start(c.Program, c.Arguments);
+    if (!child.waitForReadyRead(kChildTimeoutMs)) {
+        std::fprintf(stderr, "%s showed no window\n", c.Name);
+        return;
+    }
+    if (!memory) {
+        c.Ms.push_back(timer.nsecsElapsed() / 1e6);
+    } else {
+        QThread::msleep(
+            static_cast<unsigned long>(std::max<qint64>(0, kMemoryAtMs - timer.elapsed())));
+        c.PeakMb.push_back(PeakMb(child.processId()));
+    }
+    child.kill();
     child.waitForFinished(kChildTimeoutMs);
-    return ms;
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc >= 3 && qstrcmp(argv[1], "--child") == 0)
-        return Child(argc, argv, QString::fromLatin1(argv[2]),
-                     argc >= 4 ? QString::fromLatin1(argv[3]) : QString());
-
     QCoreApplication app(argc, argv);
     const int runs = argc >= 2 ? std::max(3, atoi(argv[1])) : kDefaultRuns;
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -94,28 +88,34 @@ int main(int argc, char **argv)
     TScriptedTimeServer server;
     const QString answering = QStringLiteral("127.0.0.1:%1").arg(server.Port());
     const QString closed = QStringLiteral("127.0.0.1:%1").arg(TScriptedTimeServer::UnusedPort());
-    const QString self = QCoreApplication::applicationFilePath();
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString window = dir + QStringLiteral("/startup_window");
+    const QString quorvel = dir + QStringLiteral("/startup_quorvel");
 
-    struct Case
-    {
-        const char *Name;
-        QStringList Arguments;
-        std::vector<double> Ms;
+    std::vector<TCase> cases{
+        {"bare Qt window", window, {QStringLiteral("bare")}, {}, {}},
+        {"two design faces", window, {QStringLiteral("faces")}, {}, {}},
+        {"Quorvel (first query refused)", quorvel, {closed}, {}, {}},
+        {"Quorvel with first refresh", quorvel, {answering}, {}, {}},
     };
-    std::vector<Case> cases{{"bare Qt window", {"--child", "bare"}, {}},
-                            {"bare window, Japanese label", {"--child", "text"}, {}},
-                            {"window (first query refused)", {"--child", "form", closed}, {}},
-                            {"window with first refresh", {"--child", "form", answering}, {}}};
-    TimeChild(self, cases[0].Arguments); // warm the page cache
+    Run(cases[0], false); // warm the page cache
+    cases[0].Ms.clear();
     for (int i = 0; i < runs; ++i)
-        for (Case &c : cases) // interleaved, so drift hits every case alike
-            c.Ms.push_back(TimeChild(self, c.Arguments));
+        for (TCase &c : cases) // interleaved, so drift hits every case alike
+            Run(c, false);
+    for (int i = 0; i < kMemoryRuns; ++i)
+        for (TCase &c : cases)
+            Run(c, true);
 
     const double baseline = Median(cases[0].Ms);
-    std::printf("platform: %s, %d runs each\n", qgetenv("QT_QPA_PLATFORM").constData(), runs);
-    std::printf("%-32s %10s %10s %8s\n", "case", "median ms", "max ms", "ratio");
-    for (const Case &c : cases)
-        std::printf("%-32s %10.1f %10.1f %7.2fx\n", c.Name, Median(c.Ms),
-                    *std::max_element(c.Ms.begin(), c.Ms.end()), Median(c.Ms) / baseline);
+    const double floorMb = Median(cases[1].PeakMb);
+    std::printf("platform: %s; %d starts each for time, %d for peak memory (VmHWM at %d ms)\n",
+                qgetenv("QT_QPA_PLATFORM").constData(), runs, kMemoryRuns, kMemoryAtMs);
+    std::printf("%-32s %9s %8s %8s %9s %10s\n", "case", "median ms", "max ms", "ratio", "peak MB",
+                "vs faces");
+    for (const TCase &c : cases)
+        std::printf("%-32s %9.1f %8.1f %7.2fx %9.1f %9.2fx\n", c.Name, Median(c.Ms),
+                    c.Ms.empty() ? -1.0 : *std::max_element(c.Ms.begin(), c.Ms.end()),
+                    Median(c.Ms) / baseline, Median(c.PeakMb), Median(c.PeakMb) / floorMb);
     return 0;
 }

@@ -3,5 +3,5 @@
 #include <QIcon>
 
 // The application icon, embedded so it is available without files on disk: every size of
-// the hicolor set (32 px is MAINICON itself), or MAINICON alone where the set is missing.
+// the hicolor set (32 px is MAINICON's picture), each decoded when first drawn.
 QIcon MainIcon();
