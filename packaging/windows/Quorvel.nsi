@@ -8,6 +8,9 @@ Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
+; No file dates inside: the installer's bytes depend on what the files hold, not on when they
+; were staged. Installed files are dated by the installation.
+SetDateSave off
 
 !define APP "Quorvel"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP}"
