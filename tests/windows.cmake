@@ -4,6 +4,7 @@ target_sources(quorvel_testsupport PRIVATE support/MessageBoxAnswerer.h support/
 quorvel_add_test(tst_datetime)
 quorvel_add_test(tst_servertime)
 quorvel_add_test(tst_settable)
+quorvel_add_test(tst_clockhelper)
 quorvel_add_test(tst_displayform LIBS quorvel_locale)
 quorvel_add_test(tst_errors LIBS quorvel_ui)
 quorvel_add_test(tst_windows
