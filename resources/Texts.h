@@ -73,6 +73,16 @@ inline constexpr char kClockServiceRefused[] = "時刻サービスが時計の�
 inline constexpr char kClockSystemRefused[] = "システムが時計の設定を拒否しました。";
 inline constexpr char kClockNoAuthorisationService[] =
     "このシステムには変更の許可を確認するサービス（polkit）がないため、時計を変更できません。";
+inline constexpr char kClockConfirmationDeclined[] =
+    "管理者の確認（ユーザー アカウント制御）で許可されなかったため、時計を変更しませんでした。";
+inline constexpr char kClockHelperMissing[] =
+    "時計を設定する補助プログラム %1 がこのプログラムと同じフォルダーにありません。"; // file name
+inline constexpr char kClockHelperNotStarted[] =
+    "時計を設定する補助プログラムを起動できませんでした（コード %1）。";
+inline constexpr char kClockHelperSilent[] =
+    "管理者の確認と時計の設定が %1 秒以内に終わりませんでした。"; // seconds
+inline constexpr char kClockHelperFailed[] =
+    "時計を設定する補助プログラムが時計を設定できませんでした（コード %1）。";
 
 // Why a query to the time server failed, one sentence per kind of failure. %1 is the
 // server as the user typed or named it; a time-out's %2 is in seconds ("5", "0.3"); a

@@ -52,8 +52,8 @@ constexpr char kMayHoldPrivilege[] =
 bool IsOneJapaneseSentence(const QString &cause)
 {
     QString rest = cause;
-    for (const char *name :
-         {"timedatectl set-ntp false", "CAP_SYS_TIME", "org.freedesktop.timedate1", "polkit"})
+    for (const char *name : {"timedatectl set-ntp false", "CAP_SYS_TIME",
+                             "org.freedesktop.timedate1", "polkit", "QuorvelSetClock.exe"})
         rest.remove(QLatin1String(name));
     if (!rest.endsWith(QChar(u'。')) || rest.count(QChar(u'。')) != 1)
         return false;
@@ -224,6 +224,16 @@ void tst_Clock::causeSentence_data()
     row(TClockKind::TimeRejected, {}, {s(u"時刻サービス"), s(u"不正")});
     row(TClockKind::ServiceRefused, {}, {s(u"時刻サービス"), s(u"拒否しました")});
     row(TClockKind::SystemRefused, {}, {s(u"システムが"), s(u"拒否しました")});
+    row(TClockKind::ConfirmationDeclined, {},
+        {s(u"ユーザー アカウント制御"), s(u"許可されなかった")});
+    row(TClockKind::HelperMissing, {QStringLiteral("QuorvelSetClock.exe")},
+        {s(u"補助プログラム QuorvelSetClock.exe が"), s(u"同じフォルダーにありません")});
+    row(TClockKind::HelperNotStarted, {clockcause::Code(740)},
+        {s(u"補助プログラムを起動できませんでした"), s(u"コード 740")});
+    row(TClockKind::HelperSilent, {clockcause::Seconds(30s)},
+        {s(u"管理者の確認"), s(u"30 秒以内に終わりませんでした")});
+    row(TClockKind::HelperFailed, {clockcause::Code(1314)},
+        {s(u"補助プログラムが時計を設定できませんでした"), s(u"コード 1314")});
 }
 
 // What the user reads for each way a request fails.

@@ -1,20 +1,30 @@
 // The Windows build under Wine: the time client against loopback peers that the Linux side
 // started (their ports come in QUORVEL_PEERS, see support/wine_peers.py), the window's
-// commands on the fake clock, and the real SetSystemTime refused for want of the right.
+// commands on the fake clock, the real SetSystemTime refused for want of the right, and
+// 時間設定 for a program started normally: not elevated (a stand-in, since Wine's user is
+// always elevated), through the real confirmation and the real helper, or a stand-in
+// confirmation.
 
+#include "ClockCauses.h"
 #include "ClockKindText.h"
+#include "ElevationStandIns.h"
 #include "FakeSystemClock.h"
+#include "HelperClock.h"
 #include "NMTime.h"
 #include "SettableSample.h"
 #include "StatusBar.h"
 #include "Texts.h"
 #include "UntQuorvel.h"
+#include "WindowsClock.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <optional>
 
@@ -26,6 +36,14 @@ constexpr int kPatientTimeOutMs = 2000;
 // Scheduling slack on either side of a time-out; Wine adds its own.
 constexpr qint64 kEarlyMs = 30;
 constexpr qint64 kLateMs = 700;
+// ERROR_CANCELLED: the user declined the administrator's confirmation.
+constexpr unsigned long kDeclined = 1223;
+
+enum class TConfirmation
+{
+    Real,     // ShellExecuteEx runas, which Wine grants without asking
+    Declined, // a stand-in that answers kDeclined
+};
 
 // "answer=41234,short=41235,..." as the peer script prints it.
 QHash<QString, quint16> Peers()
@@ -72,6 +90,8 @@ TOutcome Query(const QString &host, int timeOutMs)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(TConfirmation)
+
 class tst_Windows : public QObject
 {
     Q_OBJECT
@@ -83,6 +103,10 @@ private slots:
     void failure();
     void setClockCommandReachesTheClock();
     void systemClockRefusesWithoutTheRight();
+    void setClockThroughTheHelper_data();
+    void setClockThroughTheHelper();
+    void closeDuringTheConfirmationEndsItAtOnce();
+    void confirmationLeftOpenTimesOut();
 
 private:
     // %answer and the like in a host text stand for that peer's port.
@@ -95,7 +119,7 @@ void tst_Windows::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     FPeers = Peers();
-    for (const char *peer : {"answer", "answer6", "now", "short", "refused", "silent"})
+    for (const char *peer : {"answer", "answer6", "now", "ahead", "short", "refused", "silent"})
         QVERIFY2(FPeers.value(QString::fromLatin1(peer)) != 0,
                  "QUORVEL_PEERS lacks a peer; scripts/windows --test starts them");
 }
@@ -173,9 +197,103 @@ void tst_Windows::systemClockRefusesWithoutTheRight()
 {
     // Wine refuses SetSystemTime with ERROR_PRIVILEGE_NOT_HELD when it lacks CAP_SYS_TIME,
     // and scripts/windows runs it only so.
+    // Elevated under Wine, so the program calls SetSystemTime itself, with no confirmation:
+    // the helper's refusal would be another kind.
     const TClockResult result = CreateSystemClock()->SetSystemTime(SettableTime());
     QVERIFY(!result.Ok);
     QCOMPARE(result.Kind, TClockKind::NoPrivilege);
+}
+
+void tst_Windows::setClockThroughTheHelper_data()
+{
+    QTest::addColumn<TConfirmation>("confirmation");
+    QTest::addColumn<bool>("helperThere");
+    QTest::addColumn<TClockKind>("kind");
+    QTest::addColumn<QStringList>("fields");
+
+    // Wine starts the helper without asking, and refuses it the clock without CAP_SYS_TIME
+    // (ERROR_PRIVILEGE_NOT_HELD).
+    QTest::newRow("the helper refused the clock")
+        << TConfirmation::Real << true << TClockKind::HelperFailed << QStringList{"1314"};
+    QTest::newRow("the confirmation declined")
+        << TConfirmation::Declined << true << TClockKind::ConfirmationDeclined << QStringList{};
+    QTest::newRow("no helper") << TConfirmation::Real << false << TClockKind::HelperMissing
+                               << QStringList{THelperClock::HelperName()};
+}
+
+// A program started normally sets the clock through the helper, and the window names why
+// it did not. The peer is an hour ahead: Wine reports a setting to the time its clock
+// already shows as done, even without the right.
+void tst_Windows::setClockThroughTheHelper()
+{
+    QFETCH(TConfirmation, confirmation);
+    QFETCH(bool, helperThere);
+    QFETCH(TClockKind, kind);
+    QFETCH(QStringList, fields);
+
+    std::shared_ptr<IElevation> elevation;
+    if (confirmation == TConfirmation::Real)
+        elevation = std::make_shared<TNotElevated>();
+    else
+        elevation = std::make_shared<TStandInConfirmation>(kDeclined);
+    const QString helper = helperThere
+                               ? THelperClock::HelperBesideProgram()
+                               : QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
+                                                          QStringLiteral("/no-such-folder/") +
+                                                          THelperClock::HelperName());
+    auto clock = std::make_unique<TWindowsClock>(elevation, helper);
+    TForm1 form(std::move(clock), {Host("127.0.0.1:%ahead$")});
+    form.NMTime1->Spacing = {};
+
+    QTest::mouseClick(form.btnSet, Qt::LeftButton);
+    QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
+    QCOMPARE(form.sbStatus->Cause(), clockcause::CauseText(kind, fields));
+}
+
+// "終　了" while the confirmation is still open ends the command and the window at once;
+// the confirmation is left to itself.
+void tst_Windows::closeDuringTheConfirmationEndsItAtOnce()
+{
+    const auto confirmation = std::make_shared<TStandInConfirmation>(kDeclined, false);
+    TForm1 form(std::make_unique<TWindowsClock>(confirmation, THelperClock::HelperBesideProgram()),
+                {Host("127.0.0.1:%ahead$")});
+    form.NMTime1->Spacing = {};
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QElapsedTimer sinceClose;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, &form, [&] {
+        if (*confirmation->Starts == 1 && !sinceClose.isValid()) {
+            sinceClose.start();
+            form.close();
+        }
+    });
+    closer.start(10);
+    QTest::mouseClick(form.btnSet, Qt::LeftButton);
+
+    QVERIFY(sinceClose.isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 500);
+    QVERIFY2(sinceClose.elapsed() < 500, QByteArray::number(sinceClose.elapsed()));
+    QCOMPARE(form.sbStatus->Cause(), clockcause::CauseText(TClockKind::Abandoned));
+    confirmation->Release->store(true);
+}
+
+void tst_Windows::confirmationLeftOpenTimesOut()
+{
+    using namespace std::chrono_literals;
+    const auto confirmation = std::make_shared<TStandInConfirmation>(kDeclined, false);
+    TWindowsClock clock(confirmation, THelperClock::HelperBesideProgram(), 1s);
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const TClockResult result = clock.SetSystemTime(SettableTime());
+    const qint64 ms = elapsed.elapsed();
+    confirmation->Release->store(true);
+
+    QCOMPARE(result.Kind, TClockKind::HelperSilent);
+    QCOMPARE(result.Cause, clockcause::CauseText(TClockKind::HelperSilent, {"1"}));
+    QVERIFY2(ms >= 1000 - kEarlyMs && ms < 1000 + kLateMs, QByteArray::number(ms));
 }
 
 QTEST_MAIN(tst_Windows)

@@ -4,7 +4,15 @@ target_sources(quorvel_testsupport PRIVATE support/MessageBoxAnswerer.h support/
 quorvel_add_test(tst_datetime)
 quorvel_add_test(tst_servertime)
 quorvel_add_test(tst_settable)
+quorvel_add_test(tst_clockhelper)
 quorvel_add_test(tst_displayform LIBS quorvel_locale)
 quorvel_add_test(tst_errors LIBS quorvel_ui)
 quorvel_add_test(tst_windows
     LIBS quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
+# The real helper, started by the tests through the real confirmation.
+add_dependencies(tst_windows QuorvelSetClock)
+# Not a test: the window of a program started normally, for scripts/windows' window tests.
+qt_add_executable(unelevated_driver WIN32 unelevated_driver.cpp)
+target_link_libraries(unelevated_driver PRIVATE quorvel_testsupport
+    quorvel_startup quorvel_forms quorvel_ui quorvel_clock)
+add_dependencies(unelevated_driver QuorvelSetClock)

@@ -48,6 +48,16 @@ const char *SentenceOf(TClockKind kind) noexcept
         return texts::kClockServiceRefused;
     case TClockKind::SystemRefused:
         return texts::kClockSystemRefused;
+    case TClockKind::ConfirmationDeclined:
+        return texts::kClockConfirmationDeclined;
+    case TClockKind::HelperMissing:
+        return texts::kClockHelperMissing;
+    case TClockKind::HelperNotStarted:
+        return texts::kClockHelperNotStarted;
+    case TClockKind::HelperSilent:
+        return texts::kClockHelperSilent;
+    case TClockKind::HelperFailed:
+        return texts::kClockHelperFailed;
     }
     return texts::kUnknownCause;
 }
@@ -78,6 +88,13 @@ QString Years(std::chrono::years years)
 QString Seconds(std::chrono::milliseconds bound)
 {
     return QString::number(std::chrono::duration_cast<std::chrono::seconds>(bound).count());
+}
+
+QString Code(std::uint32_t code)
+{
+    if (code <= 0xFFFF)
+        return QString::number(code);
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(code, 8, 16, QLatin1Char('0')).toUpper();
 }
 
 } // namespace clockcause

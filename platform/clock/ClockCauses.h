@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <cstdint>
 
 namespace clockcause {
 
@@ -16,6 +17,9 @@ namespace clockcause {
 //   TooFarAhead: Years(plausible), Day(ceiling)
 //   BusSilent: Seconds(bound)
 //   ServiceSilent: Seconds(bound)
+//   HelperMissing: the helper's file name
+//   HelperNotStarted, HelperFailed: Code(the system's error or the helper's exit code)
+//   HelperSilent: Seconds(bound)
 // Empty for Ok.
 QString CauseText(TClockKind kind, const QStringList &fields = {});
 
@@ -23,5 +27,8 @@ QString CauseText(TClockKind kind, const QStringList &fields = {});
 QString Day(std::chrono::year_month_day date); // 2026-05-10
 QString Years(std::chrono::years years);
 QString Seconds(std::chrono::milliseconds bound); // whole seconds, rounded down
+// In decimal up to 16 bits, as the system's error codes are looked up ("1314"); wider
+// codes in hexadecimal, as crash codes are ("0xC0000005").
+QString Code(std::uint32_t code);
 
 } // namespace clockcause

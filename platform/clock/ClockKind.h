@@ -31,6 +31,12 @@ enum class TClockKind
     TimeRejected,
     ServiceRefused,
     SystemRefused,
+    // Windows: the helper started elevated for a process that may not set the clock.
+    ConfirmationDeclined, // the administrator's confirmation (UAC) was declined
+    HelperMissing,        // no helper beside the program
+    HelperNotStarted,     // the system did not start it, for another reason
+    HelperSilent,         // the confirmation and the helper did not end in time
+    HelperFailed,         // it ran and did not set the clock
 };
 
 // Every kind, in declaration order, for tables that must cover them all.
@@ -55,6 +61,11 @@ inline constexpr TClockKind kClockKinds[] = {
     TClockKind::TimeRejected,
     TClockKind::ServiceRefused,
     TClockKind::SystemRefused,
+    TClockKind::ConfirmationDeclined,
+    TClockKind::HelperMissing,
+    TClockKind::HelperNotStarted,
+    TClockKind::HelperSilent,
+    TClockKind::HelperFailed,
 };
 static_assert(static_cast<int>(kClockKinds[std::size(kClockKinds) - 1]) + 1 ==
               std::size(kClockKinds));
@@ -103,6 +114,16 @@ constexpr const char *KindName(TClockKind kind) noexcept
         return "ServiceRefused";
     case TClockKind::SystemRefused:
         return "SystemRefused";
+    case TClockKind::ConfirmationDeclined:
+        return "ConfirmationDeclined";
+    case TClockKind::HelperMissing:
+        return "HelperMissing";
+    case TClockKind::HelperNotStarted:
+        return "HelperNotStarted";
+    case TClockKind::HelperSilent:
+        return "HelperSilent";
+    case TClockKind::HelperFailed:
+        return "HelperFailed";
     }
     return "?";
 }

@@ -40,6 +40,13 @@ TClockResult TClockResult::Failure(TClockKind kind, const QString &detail,
 
 TClockResult RefusedTime(quorvel::TSettableKind kind)
 {
+    const TClockResult result = RuleRefusal(kind);
+    LogFailure(QStringLiteral("the settable-time rule"), result);
+    return result;
+}
+
+TClockResult RuleRefusal(quorvel::TSettableKind kind, const QString &detail)
+{
     using std::chrono::floor, std::chrono::days, std::chrono::year_month_day;
     const std::chrono::sys_days built = quorvel::BuildDay();
     QStringList fields;
@@ -48,9 +55,7 @@ TClockResult RefusedTime(quorvel::TSettableKind kind)
     else if (kind == quorvel::TSettableKind::TooFarAhead)
         fields = {clockcause::Years(quorvel::kPlausibleYears),
                   clockcause::Day(year_month_day{floor<days>(quorvel::ClockCeiling(built))})};
-    const TClockResult result = TClockResult::Failure(ClockKindOf(kind), {}, fields);
-    LogFailure(QStringLiteral("the settable-time rule"), result);
-    return result;
+    return TClockResult::Failure(ClockKindOf(kind), detail, fields);
 }
 
 TClockResult ISystemClock::SetSystemTime(const quorvel::TSettableTime &time,

@@ -39,6 +39,9 @@ inline TClockInstant ReadComputerClock() noexcept
 // The failure for a time the rule refused, with its cause; logged (quorvel.clock) as a
 // backend's failure is. Precondition: kind is not Settable.
 TClockResult RefusedTime(quorvel::TSettableKind kind);
+// The same failure, not logged, for a backend whose own judge applied the rule: the
+// request logs it once, as any backend failure.
+TClockResult RuleRefusal(quorvel::TSettableKind kind, const QString &detail = {});
 
 class ISystemClock
 {

@@ -1,26 +1,32 @@
 #include "WindowsClock.h"
 
-#include <windows.h>
-
-TClockResult TWindowsClock::Apply(const quorvel::TSettableTime &time, TClockInstant /*readAt*/)
+TWindowsClock::TWindowsClock()
+    : TWindowsClock(std::make_shared<TShellElevation>(), THelperClock::HelperBesideProgram())
 {
-    const quorvel::TSystemTime record = quorvel::SystemTimeOf(time.Utc());
-    SYSTEMTIME st{};
-    st.wYear = record.wYear;
-    st.wMonth = record.wMonth;
-    st.wDayOfWeek = record.wDayOfWeek;
-    st.wDay = record.wDay;
-    st.wHour = record.wHour;
-    st.wMinute = record.wMinute;
-    st.wSecond = record.wSecond;
-    st.wMilliseconds = record.wMilliseconds;
-    if (::SetSystemTime(&st) != FALSE)
-        return TClockResult::Success();
-    const DWORD error = GetLastError();
-    const QString detail = QStringLiteral("SetSystemTime: error %1").arg(error);
-    if (error == ERROR_PRIVILEGE_NOT_HELD)
-        return TClockResult::Failure(TClockKind::NoPrivilege, detail);
-    return TClockResult::Failure(TClockKind::SystemRefused, detail);
+}
+
+TWindowsClock::TWindowsClock(std::shared_ptr<const IElevation> elevation, const QString &helper,
+                             std::chrono::milliseconds helperTimeout)
+    : FElevation(elevation), FHelper(std::move(elevation), helper, helperTimeout)
+{
+}
+
+QString TWindowsClock::BackendName() const
+{
+    return FElevation->IsElevated() ? FDirect.BackendName() : FHelper.BackendName();
+}
+
+void TWindowsClock::Abandon()
+{
+    // SetSystemTime never waits.
+    FHelper.Abandon();
+}
+
+ISystemClock &TWindowsClock::Serving()
+{
+    if (FElevation->IsElevated())
+        return FDirect;
+    return FHelper;
 }
 
 std::unique_ptr<ISystemClock> CreateSystemClock()
