@@ -18,6 +18,10 @@ endif()
 set(QUORVEL_OWNER_NOTICE "${CMAKE_MATCH_1}")
 set(QUORVEL_COMPANY "${CMAKE_MATCH_2}")
 
+# The named object the program holds while it runs; the installer and uninstaller look for it.
+# Global: they may run in another session than the program (another user, elevated).
+set(QUORVEL_RUNNING_MARK "Global\\${QUORVEL_APP_ID}.Running")
+
 function(quorvel_windows_identity target)
     cmake_parse_arguments(ARG "" "DESCRIPTION;EXECUTION_LEVEL" "" ${ARGN})
     if(NOT ARG_DESCRIPTION OR NOT ARG_EXECUTION_LEVEL MATCHES "^(asInvoker|requireAdministrator)$")
