@@ -1,6 +1,6 @@
 # How Windows knows the program's exes: each carries a manifest, version information and the
 # icon, made here from project(VERSION) and the owner notice in resources/Texts.h, so the
-# window and the exes cannot drift apart.
+# window, the exes and the installer cannot drift apart.
 #
 #   quorvel_windows_identity(<target> DESCRIPTION <text>
 #                            EXECUTION_LEVEL asInvoker|requireAdministrator)
@@ -21,6 +21,10 @@ set(QUORVEL_COMPANY "${CMAKE_MATCH_2}")
 # The named object the program holds while it runs; the installer and uninstaller look for it.
 # Global: they may run in another session than the program (another user, elevated).
 set(QUORVEL_RUNNING_MARK "Global\\${QUORVEL_APP_ID}.Running")
+
+# The installer's share: makensis -DIDENTITY=<this file>.
+configure_file(${PROJECT_SOURCE_DIR}/resources/windows/Identity.nsh.in
+    ${PROJECT_BINARY_DIR}/Identity.nsh @ONLY)
 
 function(quorvel_windows_identity target)
     cmake_parse_arguments(ARG "" "DESCRIPTION;EXECUTION_LEVEL" "" ${ARGN})
