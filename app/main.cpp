@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "DisplayCheck.h"
+#include "RunningMark.h"
 #include "ShowState.h"
 #include "SystemClock.h"
 #include "UntQuorvel.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char *argv[])
 {
+    HoldRunningMark();
     // Exit status 1: started where no desktop can show the window.
     if (const QString noDisplay = NoDisplayMessage(argc, argv); !noDisplay.isEmpty()) {
         std::fprintf(stderr, "%s\n", noDisplay.toLocal8Bit().constData());
