@@ -7,11 +7,11 @@
 #include "Panel.h"
 #include "ScriptedTimeServer.h"
 #include "StatusBar.h"
+#include "TextContrast.h"
 #include "UntQuorvel.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
@@ -21,8 +21,7 @@
 #include <cmath>
 
 namespace {
-constexpr double kMinimumContrast = 4.5; // WCAG 2 level AA for normal text
-constexpr int kInset = 2;                // px inside a control's edge: leaves out bevels
+constexpr int kInset = 2; // px inside a control's edge: leaves out bevels
 
 // A desktop theme's dark palette: light text on dark surfaces.
 QPalette DarkPalette()
@@ -59,62 +58,6 @@ QStyle *MakeStyle(const QString &name)
     return QStyleFactory::create(name);
 }
 
-double Luminance(QRgb rgb)
-{
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
-           0.0722 * channel(qBlue(rgb));
-}
-
-double Contrast(QRgb a, QRgb b)
-{
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-struct TTextContrast
-{
-    QRgb Background = 0;
-    QRgb Text = 0;
-    double Ratio = 1.0;
-};
-
-// The background is the commonest colour of the area; the text is the pixel farthest
-// from it, a glyph's fully covered core rather than its anti-aliased edge.
-TTextContrast Measure(const QImage &image, const QRect &area)
-{
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xff000000u];
-    TTextContrast result;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            result.Background = it.key();
-        }
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const double ratio = Contrast(it.key(), result.Background);
-        if (ratio > result.Ratio) {
-            result.Ratio = ratio;
-            result.Text = it.key();
-        }
-    }
-    return result;
-}
-
-QString Describe(const TTextContrast &measured)
-{
-    return QStringLiteral("text #%1 on #%2: %3:1")
-        .arg(measured.Text & 0xffffff, 6, 16, QLatin1Char('0'))
-        .arg(measured.Background & 0xffffff, 6, 16, QLatin1Char('0'))
-        .arg(measured.Ratio, 0, 'f', 2);
-}
 } // namespace
 
 class tst_Appearance : public QObject
@@ -195,7 +138,7 @@ void tst_Appearance::textContrast()
         area.setRight(area.left() + area.width() / 2); // the text, not the arrow
     area.moveTopLeft(widget->mapTo(form.get(), area.topLeft()));
 
-    const TTextContrast measured = Measure(image, area);
+    const TTextContrast measured = MeasureContrast(image, area);
     QVERIFY2(measured.Ratio >= kMinimumContrast, qPrintable(Describe(measured)));
 }
 
