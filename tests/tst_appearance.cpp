@@ -1,6 +1,7 @@
 // The window as drawn: the design's colours under a dark desktop palette and under
-// other widget styles, one painting buttons in its own colours, every text readable by its rendered
-// pixels, and the group boxes' classic etched frames.
+// other widget styles, one painting buttons and tips in its own colours, every text and the
+// status bar's tip readable by their rendered pixels, and the group boxes' classic etched
+// frames.
 
 #include "FakeSystemClock.h"
 #include "GroupBox.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolTip>
 #include <cmath>
 
 namespace {
@@ -34,28 +36,49 @@ QPalette DarkPalette()
     return dark;
 }
 
-// A desktop style that paints buttons in its own dark grey, whatever the palette says.
+// A desktop style that paints buttons in its own dark grey and tips light grey on white, as
+// Windows' themed tips under Wine, whatever the palette says.
 class TOwnColoursStyle : public QProxyStyle
 {
 public:
     TOwnColoursStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void polish(QWidget *widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (widget->windowType() == Qt::ToolTip) {
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::ToolTipText, QColor(166, 166, 166));
+            widget->setPalette(palette);
+        }
+    }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
         if (element == PE_PanelButtonCommand)
             painter->fillRect(option->rect, QColor(60, 60, 60));
+        else if (element == PE_PanelTipLabel)
+            painter->fillRect(option->rect, Qt::white);
         else
             QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 };
-constexpr char kOwnColoursStyle[] = "own-coloured buttons";
+constexpr char kOwnColoursStyle[] = "own colours";
 
 QStyle *MakeStyle(const QString &name)
 {
     if (name == QLatin1String(kOwnColoursStyle))
         return new TOwnColoursStyle;
     return QStyleFactory::create(name);
+}
+
+QWidget *ShownTip()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->windowType() == Qt::ToolTip && window->isVisible())
+            return window;
+    return nullptr;
 }
 
 } // namespace
@@ -68,6 +91,8 @@ private slots:
     void cleanupTestCase();
     void textContrast_data();
     void textContrast();
+    void causeTipIsReadable_data();
+    void causeTipIsReadable();
     void designColoursStayUnderAThemeChange();
     void etchedGroupFrames_data();
     void etchedGroupFrames();
@@ -139,6 +164,37 @@ void tst_Appearance::textContrast()
     area.moveTopLeft(widget->mapTo(form.get(), area.topLeft()));
 
     const TTextContrast measured = MeasureContrast(image, area);
+    QVERIFY2(measured.Ratio >= kMinimumContrast, qPrintable(Describe(measured)));
+}
+
+void tst_Appearance::causeTipIsReadable_data()
+{
+    QTest::addColumn<QString>("style");
+    for (const char *style : {"Fusion", "Windows", kOwnColoursStyle})
+        QTest::addRow("%s dark", style) << QString::fromLatin1(style);
+}
+
+void tst_Appearance::causeTipIsReadable()
+{
+    QFETCH(QString, style);
+    QApplication::setStyle(MakeStyle(style));
+    QApplication::setPalette(DarkPalette());
+    const std::unique_ptr<TForm1> form = MakeForm();
+    TStatusBar *bar = form->sbStatus;
+    QVERIFY2(!bar->Cause().isEmpty(), "the first query should have failed with a cause");
+
+    QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
+    const QPoint at(20, bar->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &help);
+    QWidget *tip = ShownTip();
+    QVERIFY(tip);
+    const QImage image = tip->grab().toImage();
+    QToolTip::hideText();
+    QTRY_VERIFY(!ShownTip());
+
+    const TTextContrast measured =
+        MeasureContrast(image, image.rect().adjusted(kInset, kInset, -kInset, -kInset));
     QVERIFY2(measured.Ratio >= kMinimumContrast, qPrintable(Describe(measured)));
 }
 

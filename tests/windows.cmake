@@ -8,3 +8,5 @@ quorvel_add_test(tst_displayform LIBS quorvel_locale)
 quorvel_add_test(tst_errors LIBS quorvel_ui)
 quorvel_add_test(tst_windows
     LIBS quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
+quorvel_add_test(tst_windowlook
+    LIBS quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
