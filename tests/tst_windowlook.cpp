@@ -1,8 +1,10 @@
-// The window as Windows draws it: the faces standing in for the design's and the status bar's
-// tip. It takes the windows platform whatever the environment says: offscreen has neither
-// Windows' fonts nor its themes. scripts/windows --test also runs it in a prefix without
-// Wine's replacements for the design's faces.
+// The window as Windows draws it: the faces standing in for the design's, the status bar's
+// tip, and the labels' texts at the screen's scale. It takes the windows platform whatever the
+// environment says: offscreen has neither Windows' fonts nor its themes. scripts/windows
+// --test also runs it in a prefix without Wine's replacements for the design's faces, and at
+// 192 dpi with QUORVEL_SCREEN_SCALE=2.
 
+#include "DesignLoader.h"
 #include "FakeSystemClock.h"
 #include "Fonts.h"
 #include "Panel.h"
@@ -97,6 +99,8 @@ private slots:
     void sansFaces_data();
     void sansFaces();
     void causeTipIsReadable();
+    void labelTextFits_data();
+    void labelTextFits();
 
 private:
     TFakeSystemClock::TLog FClockLog;
@@ -113,6 +117,9 @@ void tst_WindowLook::init()
 {
     FForm = std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(FClockLog),
                                      QStringList{kNowhere});
+    // Without the scale asked for, the checks at 192 dpi would pass at 96.
+    if (const QByteArray scale = qgetenv("QUORVEL_SCREEN_SCALE"); !scale.isEmpty())
+        QCOMPARE(FForm->devicePixelRatioF() * DesignScale(FForm->logicalDpiY()), scale.toDouble());
 }
 
 void tst_WindowLook::cleanup()
@@ -168,6 +175,43 @@ void tst_WindowLook::causeTipIsReadable()
     const TTextContrast measured =
         MeasureContrast(image, image.rect().adjusted(kInset, kInset, -kInset, -kInset));
     QVERIFY2(measured.Ratio >= kMinimumContrast, qPrintable(Describe(measured)));
+}
+
+void tst_WindowLook::labelTextFits_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("Label1") << "Label1";
+    QTest::newRow("Label2: at the window's right edge") << "Label2";
+}
+
+// The label's text as the screen shows it, against the same text drawn with room to spare at
+// the same scale: a cut glyph loses ink at the right.
+void tst_WindowLook::labelTextFits()
+{
+    QFETCH(QString, control);
+    auto *label = FForm->findChild<QLabel *>(control);
+    QVERIFY(label);
+    QVERIFY(label->geometry().right() < label->parentWidget()->width());
+
+    const QImage shown = label->grab().toImage();
+    const QRgb background = label->palette().color(QPalette::Window).rgb();
+    QImage roomy(shown.width() * 2, shown.height(), QImage::Format_RGB32);
+    roomy.setDevicePixelRatio(shown.devicePixelRatio());
+    roomy.fill(background);
+    QPainter painter(&roomy);
+    painter.setFont(label->font());
+    painter.setPen(label->palette().color(QPalette::WindowText));
+    painter.drawText(QRect(0, 0, 2 * label->width(), label->height()), label->alignment(),
+                     label->text());
+    painter.end();
+
+    const TInk inLabel = InkOf(shown, 0, shown.height() - 1, background);
+    const TInk free = InkOf(roomy, 0, roomy.height() - 1, background);
+    QVERIFY2(inLabel.Width() >= free.Width(),
+             qPrintable(QStringLiteral("%1 device px of the text's %2 shown in %3")
+                            .arg(inLabel.Width())
+                            .arg(free.Width())
+                            .arg(shown.width())));
 }
 
 QTEST_MAIN(tst_WindowLook)
