@@ -23,6 +23,7 @@
 #include <cmath>
 
 namespace {
+constexpr QRgb kTipBackground = qRgb(255, 255, 225); // the design's, a classic tip's
 constexpr int kInset = 2; // px inside a control's edge: leaves out bevels
 
 // A desktop theme's dark palette: light text on dark surfaces.
@@ -189,6 +190,20 @@ void tst_Appearance::causeTipIsReadable()
     QApplication::sendEvent(bar, &help);
     QWidget *tip = ShownTip();
     QVERIFY(tip);
+    // Sized and placed for the face it is drawn in: whole on the screen, its text uncut.
+    const QRect onScreen = tip->geometry();
+    QVERIFY2(tip->screen()->geometry().contains(onScreen) &&
+                 onScreen.width() >= tip->sizeHint().width() &&
+                 onScreen.height() >= tip->sizeHint().height(),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6, %7x%8 wanted")
+                            .arg(onScreen.x())
+                            .arg(onScreen.y())
+                            .arg(onScreen.width())
+                            .arg(onScreen.height())
+                            .arg(tip->screen()->geometry().width())
+                            .arg(tip->screen()->geometry().height())
+                            .arg(tip->sizeHint().width())
+                            .arg(tip->sizeHint().height())));
     const QImage image = tip->grab().toImage();
     QToolTip::hideText();
     QTRY_VERIFY(!ShownTip());
@@ -196,6 +211,7 @@ void tst_Appearance::causeTipIsReadable()
     const TTextContrast measured =
         MeasureContrast(image, image.rect().adjusted(kInset, kInset, -kInset, -kInset));
     QVERIFY2(measured.Ratio >= kMinimumContrast, qPrintable(Describe(measured)));
+    QCOMPARE(measured.Background & 0xffffff, kTipBackground & 0xffffff);
 }
 
 void tst_Appearance::designColoursStayUnderAThemeChange()

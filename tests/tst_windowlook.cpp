@@ -23,6 +23,7 @@ namespace {
 constexpr int kProbePixels = 64; // a glyph this tall shows a serif several pixels wide
 constexpr int kInset = 2;        // px inside the tip's edge: leaves out its frame
 constexpr int kInk = 128;        // grey level below which a pixel counts as a glyph's ink
+constexpr QRgb kTipBackground = qRgb(255, 255, 225); // the design's, a classic tip's
 
 // Fails at once, with a cause that quotes the name, and asks no one.
 const QString kNowhere = QStringLiteral("time.invalid");
@@ -168,6 +169,20 @@ void tst_WindowLook::causeTipIsReadable()
     QApplication::sendEvent(bar, &help);
     QWidget *tip = ShownTip();
     QVERIFY(tip);
+    // Sized and placed for the face it is drawn in: whole on the screen, its text uncut.
+    const QRect onScreen = tip->geometry();
+    QVERIFY2(tip->screen()->geometry().contains(onScreen) &&
+                 onScreen.width() >= tip->sizeHint().width() &&
+                 onScreen.height() >= tip->sizeHint().height(),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6, %7x%8 wanted")
+                            .arg(onScreen.x())
+                            .arg(onScreen.y())
+                            .arg(onScreen.width())
+                            .arg(onScreen.height())
+                            .arg(tip->screen()->geometry().width())
+                            .arg(tip->screen()->geometry().height())
+                            .arg(tip->sizeHint().width())
+                            .arg(tip->sizeHint().height())));
     const QImage image = tip->grab().toImage();
     QToolTip::hideText();
     QTRY_VERIFY(!ShownTip());
@@ -175,6 +190,7 @@ void tst_WindowLook::causeTipIsReadable()
     const TTextContrast measured =
         MeasureContrast(image, image.rect().adjusted(kInset, kInset, -kInset, -kInset));
     QVERIFY2(measured.Ratio >= kMinimumContrast, qPrintable(Describe(measured)));
+    QCOMPARE(measured.Background & 0xffffff, kTipBackground & 0xffffff);
 }
 
 void tst_WindowLook::labelTextFits_data()

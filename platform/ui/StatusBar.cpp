@@ -68,18 +68,21 @@ bool TStatusBar::event(QEvent *event)
 
 // A tip is a window of its own and takes the application's style, not the bar's: a desktop
 // style may draw it in colours of its own (Windows' themed tips, under Wine light grey on
-// white) and in the desktop's face. It gets the bar's, as the controls' own parts do.
+// white) and in the desktop's face. It gets the bar's, as the controls' own parts do. The
+// face goes first, since a tip is sized and placed on the screen as it is made.
 void TStatusBar::ShowCauseTip(const QPoint &globalPos)
 {
+    QToolTip::setFont(font());
     QToolTip::showText(globalPos, toolTip(), this);
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->windowType() != Qt::ToolTip || !window->isVisible() ||
             window->style() == style())
             continue;
         window->setStyle(style());
-        window->setPalette(palette());
-        window->setFont(font());
-        window->adjustSize();
+        QPalette colours = window->palette();
+        for (const auto role : {QPalette::ToolTipBase, QPalette::ToolTipText})
+            colours.setBrush(role, palette().brush(role));
+        window->setPalette(colours);
     }
 }
 
