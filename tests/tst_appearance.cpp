@@ -1,28 +1,30 @@
 // The window as drawn: the design's colours under a dark desktop palette and under
-// other widget styles, one painting buttons in its own colours, every text readable by its rendered
-// pixels, and the group boxes' classic etched frames.
+// other widget styles, one painting buttons and tips in its own colours, every text and the
+// status bar's tip readable by their rendered pixels, and the group boxes' classic etched
+// frames.
 
 #include "FakeSystemClock.h"
 #include "GroupBox.h"
 #include "Panel.h"
 #include "ScriptedTimeServer.h"
 #include "StatusBar.h"
+#include "TextContrast.h"
 #include "UntQuorvel.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
+#include <QToolTip>
 #include <cmath>
 
 namespace {
-constexpr double kMinimumContrast = 4.5; // WCAG 2 level AA for normal text
-constexpr int kInset = 2;                // px inside a control's edge: leaves out bevels
+constexpr QRgb kTipBackground = qRgb(255, 255, 225); // the design's, a classic tip's
+constexpr int kInset = 2; // px inside a control's edge: leaves out bevels
 
 // A desktop theme's dark palette: light text on dark surfaces.
 QPalette DarkPalette()
@@ -35,22 +37,35 @@ QPalette DarkPalette()
     return dark;
 }
 
-// A desktop style that paints buttons in its own dark grey, whatever the palette says.
+// A desktop style that paints buttons in its own dark grey and tips light grey on white, as
+// Windows' themed tips under Wine, whatever the palette says.
 class TOwnColoursStyle : public QProxyStyle
 {
 public:
     TOwnColoursStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void polish(QWidget *widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (widget->windowType() == Qt::ToolTip) {
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::ToolTipText, QColor(166, 166, 166));
+            widget->setPalette(palette);
+        }
+    }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
         if (element == PE_PanelButtonCommand)
             painter->fillRect(option->rect, QColor(60, 60, 60));
+        else if (element == PE_PanelTipLabel)
+            painter->fillRect(option->rect, Qt::white);
         else
             QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 };
-constexpr char kOwnColoursStyle[] = "own-coloured buttons";
+constexpr char kOwnColoursStyle[] = "own colours";
 
 QStyle *MakeStyle(const QString &name)
 {
@@ -59,62 +74,14 @@ QStyle *MakeStyle(const QString &name)
     return QStyleFactory::create(name);
 }
 
-double Luminance(QRgb rgb)
+QWidget *ShownTip()
 {
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
-           0.0722 * channel(qBlue(rgb));
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->windowType() == Qt::ToolTip && window->isVisible())
+            return window;
+    return nullptr;
 }
 
-double Contrast(QRgb a, QRgb b)
-{
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-struct TTextContrast
-{
-    QRgb Background = 0;
-    QRgb Text = 0;
-    double Ratio = 1.0;
-};
-
-// The background is the commonest colour of the area; the text is the pixel farthest
-// from it, a glyph's fully covered core rather than its anti-aliased edge.
-TTextContrast Measure(const QImage &image, const QRect &area)
-{
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xff000000u];
-    TTextContrast result;
-    int most = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            result.Background = it.key();
-        }
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        const double ratio = Contrast(it.key(), result.Background);
-        if (ratio > result.Ratio) {
-            result.Ratio = ratio;
-            result.Text = it.key();
-        }
-    }
-    return result;
-}
-
-QString Describe(const TTextContrast &measured)
-{
-    return QStringLiteral("text #%1 on #%2: %3:1")
-        .arg(measured.Text & 0xffffff, 6, 16, QLatin1Char('0'))
-        .arg(measured.Background & 0xffffff, 6, 16, QLatin1Char('0'))
-        .arg(measured.Ratio, 0, 'f', 2);
-}
 } // namespace
 
 class tst_Appearance : public QObject
@@ -125,6 +92,8 @@ private slots:
     void cleanupTestCase();
     void textContrast_data();
     void textContrast();
+    void causeTipIsReadable_data();
+    void causeTipIsReadable();
     void designColoursStayUnderAThemeChange();
     void etchedGroupFrames_data();
     void etchedGroupFrames();
@@ -195,8 +164,54 @@ void tst_Appearance::textContrast()
         area.setRight(area.left() + area.width() / 2); // the text, not the arrow
     area.moveTopLeft(widget->mapTo(form.get(), area.topLeft()));
 
-    const TTextContrast measured = Measure(image, area);
+    const TTextContrast measured = MeasureContrast(image, area);
     QVERIFY2(measured.Ratio >= kMinimumContrast, qPrintable(Describe(measured)));
+}
+
+void tst_Appearance::causeTipIsReadable_data()
+{
+    QTest::addColumn<QString>("style");
+    for (const char *style : {"Fusion", "Windows", kOwnColoursStyle})
+        QTest::addRow("%s dark", style) << QString::fromLatin1(style);
+}
+
+void tst_Appearance::causeTipIsReadable()
+{
+    QFETCH(QString, style);
+    QApplication::setStyle(MakeStyle(style));
+    QApplication::setPalette(DarkPalette());
+    const std::unique_ptr<TForm1> form = MakeForm();
+    TStatusBar *bar = form->sbStatus;
+    QVERIFY2(!bar->Cause().isEmpty(), "the first query should have failed with a cause");
+
+    QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
+    const QPoint at(20, bar->height() / 2);
+    QHelpEvent help(QEvent::ToolTip, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &help);
+    QWidget *tip = ShownTip();
+    QVERIFY(tip);
+    // Sized and placed for the face it is drawn in: whole on the screen, its text uncut.
+    const QRect onScreen = tip->geometry();
+    QVERIFY2(tip->screen()->geometry().contains(onScreen) &&
+                 onScreen.width() >= tip->sizeHint().width() &&
+                 onScreen.height() >= tip->sizeHint().height(),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6, %7x%8 wanted")
+                            .arg(onScreen.x())
+                            .arg(onScreen.y())
+                            .arg(onScreen.width())
+                            .arg(onScreen.height())
+                            .arg(tip->screen()->geometry().width())
+                            .arg(tip->screen()->geometry().height())
+                            .arg(tip->sizeHint().width())
+                            .arg(tip->sizeHint().height())));
+    const QImage image = tip->grab().toImage();
+    QToolTip::hideText();
+    QTRY_VERIFY(!ShownTip());
+
+    const TTextContrast measured =
+        MeasureContrast(image, image.rect().adjusted(kInset, kInset, -kInset, -kInset));
+    QVERIFY2(measured.Ratio >= kMinimumContrast, qPrintable(Describe(measured)));
+    QCOMPARE(measured.Background & 0xffffff, kTipBackground & 0xffffff);
 }
 
 void tst_Appearance::designColoursStayUnderAThemeChange()

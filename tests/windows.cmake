@@ -16,3 +16,5 @@ qt_add_executable(unelevated_driver WIN32 unelevated_driver.cpp)
 target_link_libraries(unelevated_driver PRIVATE quorvel_testsupport
     quorvel_startup quorvel_forms quorvel_ui quorvel_clock)
 add_dependencies(unelevated_driver QuorvelSetClock)
+quorvel_add_test(tst_windowlook
+    LIBS quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)

@@ -19,8 +19,9 @@ void InstallDesignFonts()
     Q_UNUSED(installed);
 }
 
-// The first installed stand-in of a design face. Naming it directly spares the font
-// matcher a search for a face that is not there, a good part of the start-up time.
+// The design face itself where the system has it, otherwise its first installed stand-in.
+// Naming it directly spares the font matcher a search for a face that is not there, a good
+// part of the start-up time.
 QString InstalledFamily(const char *designFamily)
 {
     static QHash<QByteArray, QString> resolved;
@@ -33,10 +34,12 @@ QString InstalledFamily(const char *designFamily)
     Q_UNUSED(populated);
     const QString name = QString::fromUtf8(designFamily);
     QString family = name;
-    for (const QString &candidate : QFont::substitutes(name)) {
-        if (QFontDatabase::hasFamily(candidate)) {
-            family = candidate;
-            break;
+    if (!QFontDatabase::hasFamily(name)) {
+        for (const QString &candidate : QFont::substitutes(name)) {
+            if (QFontDatabase::hasFamily(candidate)) {
+                family = candidate;
+                break;
+            }
         }
     }
     resolved.insert(designFamily, family);

@@ -2,10 +2,12 @@
 
 #include "Texts.h"
 
-#include <QEvent>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QSizeGrip>
 #include <QTextDocument>
+#include <QToolTip>
 
 namespace {
 constexpr int kPartTopGap = 2; // pixels between the bar's top edge and its sunken part
@@ -54,6 +56,34 @@ void TStatusBar::SetCause(const QString &cause)
     // formatting or an image loaded from a file.
     setToolTip(cause.isEmpty() ? QString() : Qt::convertFromPlainText(cause, Qt::WhiteSpaceNormal));
     setAccessibleDescription(cause);
+}
+
+bool TStatusBar::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip || FCause.isEmpty())
+        return QWidget::event(event);
+    ShowCauseTip(static_cast<QHelpEvent *>(event)->globalPos());
+    return true;
+}
+
+// A tip is a window of its own and takes the application's style, not the bar's: a desktop
+// style may draw it in colours of its own (Windows' themed tips, under Wine light grey on
+// white) and in the desktop's face. It gets the bar's, as the controls' own parts do. The
+// face goes first, since a tip is sized and placed on the screen as it is made.
+void TStatusBar::ShowCauseTip(const QPoint &globalPos)
+{
+    QToolTip::setFont(font());
+    QToolTip::showText(globalPos, toolTip(), this);
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->windowType() != Qt::ToolTip || !window->isVisible() ||
+            window->style() == style())
+            continue;
+        window->setStyle(style());
+        QPalette colours = window->palette();
+        for (const auto role : {QPalette::ToolTipBase, QPalette::ToolTipText})
+            colours.setBrush(role, palette().brush(role));
+        window->setPalette(colours);
+    }
 }
 
 bool TStatusBar::eventFilter(QObject *watched, QEvent *event)

@@ -18,7 +18,8 @@ public:
     void SetSimpleText(const QString &text);
 
     // Why the shown outcome came about, beside the text: the bar's tooltip and its
-    // accessible description, both as plain text. Empty for none.
+    // accessible description, both as plain text. Empty for none. The tip is drawn in the
+    // bar's own style, palette and face, whatever the desktop's style does with tips.
     QString Cause() const;
     void SetCause(const QString &cause);
 
@@ -26,11 +27,13 @@ signals:
     void SimpleTextChanged(const QString &text);
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void FollowParent();
+    void ShowCauseTip(const QPoint &globalPos);
 
     QString FCause;
     QLabel *FPart = nullptr;
