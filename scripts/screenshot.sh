@@ -5,23 +5,24 @@
 # Usage: scripts/screenshot.sh [OUT.png] [--reread]
 # QUORVEL_THEME=dark shows it under a dark desktop theme (GTK's Adwaita:dark through Qt's
 # gtk3 platform theme, package qt6-gtk-platformtheme), QUORVEL_THEME=high-contrast under
-# GTK's HighContrastInverse (gnome-themes-extra). With openbox installed the window gets
-# a frame as on a desktop; the picture is its client area either way.
+# GTK's HighContrastInverse (gnome-themes-extra). The window has a frame, as on a desktop
+# (openbox); the picture is its client area.
 # As root it runs in a network namespace of its own, so the program's first query to a
 # preset server cannot leave the machine, and without the right to change the clock.
 set -euo pipefail
-here=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/common.sh"
 out=${1:-/tmp/quorvel.png}
 reread=${2:-}
-program=${QUORVEL_PROGRAM:-$here/build/app/Quorvel}
+program=${QUORVEL_PROGRAM:-$root/build/app/Quorvel}
 
 if [ "$(id -u)" = 0 ] && [ -z "${QUORVEL_ISOLATED:-}" ]; then
     exec unshare -n env QUORVEL_ISOLATED=1 "$0" "$@"
 fi
 [ -n "${QUORVEL_ISOLATED:-}" ] && ip link set lo up
-for tool in Xvfb import xdotool python3; do
+for tool in Xvfb openbox import xdotool python3; do
     command -v "$tool" >/dev/null ||
-        { echo "missing $tool: apt-get install xvfb imagemagick xdotool python3" >&2; exit 1; }
+        { echo "missing $tool: apt-get install xvfb openbox imagemagick xdotool python3" >&2; exit 1; }
 done
 
 pids=()
@@ -31,13 +32,9 @@ stop() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
 }
 trap stop EXIT
-display=:${QUORVEL_DISPLAY:-77}
-Xvfb "$display" -screen 0 800x600x24 -dpi 96 -nolisten tcp 2>/dev/null &
-pids+=($!)
-if command -v openbox >/dev/null; then
-    (sleep 0.5; DISPLAY=$display exec openbox) >/dev/null 2>&1 &
-    pids+=($!)
-fi
+shown=$(mktemp)
+start_display 800x600 96 "$shown"
+rm -f "$shown"
 port=37037
 python3 - "$port" <<'PY' &
 import socket, struct, sys, time
@@ -49,15 +46,13 @@ PY
 pids+=($!)
 sleep 1
 
-export DISPLAY=$display LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 QT_QPA_PLATFORM=xcb
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 QT_QPA_PLATFORM=xcb
 case ${QUORVEL_THEME:-} in
 dark) export QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark ;;
 high-contrast) export QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=HighContrastInverse ;;
 esac
 # Without the right to change the clock, so a stray click on "時間設定" cannot set it.
-launcher=()
-[ "$(id -u)" = 0 ] && launcher=(setpriv --bounding-set=-sys_time --inh-caps=-sys_time --)
-"${launcher[@]}" "$program" &
+"$root/scripts/without-clock-right" "$program" &
 pids+=($!)
 win=$(xdotool search --sync --onlyvisible --name '^Quorvel$' | head -1)
 sleep 1

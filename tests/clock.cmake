@@ -15,9 +15,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     quorvel_add_test(tst_clock)
     # The real window against the real clock service, and against a bus that never answers.
     quorvel_add_test(tst_timedated
-        LIBS quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
+        LIBS quorvel_formtest)
     quorvel_add_test(tst_stuckbus
-        LIBS quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
+        LIBS quorvel_formtest)
     # The password prompt for real: polkitd, pkttyagent and timedated with a library that
     # records the clock changes it is asked for instead of making them.
     enable_language(C)
@@ -28,7 +28,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_link_options(quorvel_clockrecorder PRIVATE -fno-sanitize=all)
     qt_add_executable(polkit_driver polkit_driver.cpp)
     target_link_libraries(polkit_driver PRIVATE quorvel_testsupport
-        quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
+        quorvel_formtest)
     quorvel_add_test(tst_polkit TIMEOUT 300 SOURCES tst_polkit.cpp
         support/PrivateNamespaces.h support/PrivateNamespaces.cpp
         support/ThrowawayAdmin.h support/ThrowawayAdmin.cpp

@@ -6,6 +6,7 @@
 #include "Panel.h"
 #include "ScriptedTimeServer.h"
 #include "StatusBar.h"
+#include "TestForm.h"
 #include "Texts.h"
 #include "UntQuorvel.h"
 
@@ -53,9 +54,7 @@ void tst_Accessibility::init()
     FServer = std::make_unique<TScriptedTimeServer>();
     QVERIFY(FServer->IsListening());
     const QString host = QStringLiteral("127.0.0.1:%1").arg(FServer->Port());
-    FForm =
-        std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(FClockLog), QStringList{host});
-    FForm->NMTime1->Spacing = {}; // queries to one server in quick succession
+    FForm = MakeTestForm(host, FClockLog);
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
 }

@@ -8,6 +8,7 @@
 #include "Panel.h"
 #include "ScriptedTimeServer.h"
 #include "StatusBar.h"
+#include "TestForm.h"
 #include "TextContrast.h"
 #include "UntQuorvel.h"
 
@@ -117,8 +118,7 @@ void tst_Appearance::cleanupTestCase()
 std::unique_ptr<TForm1> tst_Appearance::MakeForm()
 {
     const QString nobody = QStringLiteral("127.0.0.1:%1").arg(TScriptedTimeServer::UnusedPort());
-    auto form = std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(FClockLog),
-                                         QStringList{nobody});
+    auto form = MakeTestForm(nobody, FClockLog);
     const QString time = QStringLiteral("2026/12/12 14:03:19");
     form->pnlNowDateTime->setText(time);
     form->pnlDateTime->setText(time);

@@ -12,6 +12,7 @@
 #include "SettableSample.h"
 #include "SockCauses.h"
 #include "StatusBar.h"
+#include "TestForm.h"
 #include "Texts.h"
 #include "UntQuorvel.h"
 
@@ -130,7 +131,6 @@ private slots:
     void foreignErrorInAQueryIsLoggedAndNamedInJapanese();
 
 private:
-    std::unique_ptr<TForm1> MakeForm(const QString &host);
     QString ServerHost() const { return QStringLiteral("127.0.0.1:%1").arg(FServer->Port()); }
     static QString ClosedHost()
     {
@@ -161,18 +161,10 @@ void tst_Commands::cleanup()
     FServer.reset();
 }
 
-std::unique_ptr<TForm1> tst_Commands::MakeForm(const QString &host)
-{
-    auto form =
-        std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(FClock), QStringList{host});
-    form->NMTime1->Spacing = {}; // queries to one server in quick succession
-    return form;
-}
-
 void tst_Commands::firstRefreshShowsBothTimes()
 {
     const quorvel::TDateTime before = Now();
-    auto form = MakeForm(ServerHost());
+    auto form = MakeTestForm(ServerHost(), FClock);
 
     QCOMPARE(FServer->Connections(), 1);
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kReadOk));
@@ -190,7 +182,7 @@ void tst_Commands::firstRefreshShowsBothTimes()
 
 void tst_Commands::firstRefreshFailureLeavesPanelsBlank()
 {
-    auto form = MakeForm(ClosedHost());
+    auto form = MakeTestForm(ClosedHost(), FClock);
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kReadFailed));
     QVERIFY(!form->sbStatus->Cause().isEmpty());
     QCOMPARE(form->sbStatus->accessibleDescription(), form->sbStatus->Cause());
@@ -218,7 +210,7 @@ void tst_Commands::firstRefreshTicksWhileTheWindowIsHidden()
         }
     });
     probe.start(50);
-    auto form = MakeForm(ServerHost());
+    auto form = MakeTestForm(ServerHost(), FClock);
     probe.stop();
 
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kReadOk));
@@ -228,7 +220,7 @@ void tst_Commands::firstRefreshTicksWhileTheWindowIsHidden()
 
 void tst_Commands::failureAfterSuccessKeepsTheEarlierReading()
 {
-    auto form = MakeForm(ServerHost());
+    auto form = MakeTestForm(ServerHost(), FClock);
     TScript script = FServer->CurrentScript();
     script.Value = kLaterAnswer;
     FServer->SetScript(script);
@@ -255,7 +247,7 @@ void tst_Commands::failureAfterSuccessKeepsTheEarlierReading()
 
 void tst_Commands::setClockSetsTheServersUtcFields()
 {
-    auto form = MakeForm(ServerHost());
+    auto form = MakeTestForm(ServerHost(), FClock);
     // The click asks twice; only the second answer may reach the clock.
     const quint32 refreshed = SettableAnswer();
     const quint32 set = SettableAnswer() + kLaterAnswer - kAnswer;
@@ -317,7 +309,7 @@ void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure()
     QFETCH(QStringList, expected);
     QFETCH(QString, cause);
 
-    auto form = MakeForm(ServerHost());
+    auto form = MakeTestForm(ServerHost(), FClock);
     if (refused)
         form->cmbHostName->setCurrentText(ClosedHost());
     else if (setClock)
@@ -337,7 +329,7 @@ void tst_Commands::failedQueryDisconnectsBeforeReportingTheFailure()
 void tst_Commands::refusedSettingKeepsTheRefreshedPanels()
 {
     QString systemAtRefresh;
-    auto form = MakeForm(ServerHost());
+    auto form = MakeTestForm(ServerHost(), FClock);
     // The click's two answers differ, and the second takes over a second to arrive, so a
     // panel filled from the refused setting would show it.
     const quint32 refreshed = SettableAnswer();
@@ -388,7 +380,7 @@ void tst_Commands::answersAtTheEdgesOfTheSettableRange()
     QFETCH(quint32, answer);
     QFETCH(TClockKind, kind);
     FServer->SetScript(TScript{.Value = answer});
-    auto form = MakeForm(ServerHost());
+    auto form = MakeTestForm(ServerHost(), FClock);
     // Every refusal reaches the log with its cause, the rule's own included.
     QLoggingCategory::setFilterRules(QStringLiteral("quorvel.clock.info=true"));
     if (kind != TClockKind::Ok)
@@ -415,7 +407,7 @@ void tst_Commands::answersAtTheEdgesOfTheSettableRange()
 
 void tst_Commands::unreachableServerNeverTouchesTheClock()
 {
-    auto form = MakeForm(ServerHost());
+    auto form = MakeTestForm(ServerHost(), FClock);
     form->cmbHostName->setCurrentText(ClosedHost());
     const QString ntp = form->pnlNTPDateTime->text();
     QSignalSpy status(form->sbStatus, &TStatusBar::SimpleTextChanged);
@@ -434,7 +426,7 @@ void tst_Commands::unreachableServerNeverTouchesTheClock()
 
 void tst_Commands::commandsAreDisabledWhileAQueryWaits()
 {
-    auto form = MakeForm(ServerHost());
+    auto form = MakeTestForm(ServerHost(), FClock);
     TScript slow = FServer->CurrentScript();
     slow.PauseMs = 400; // four bytes over about 1.2 s: at least one clock tick falls inside
     FServer->SetScript(slow);
@@ -477,7 +469,7 @@ void tst_Commands::closeDuringACommandEndsItPromptly()
 {
     QFETCH(bool, setClock);
     QFETCH(bool, lookupHangs);
-    auto form = MakeForm(ServerHost());
+    auto form = MakeTestForm(ServerHost(), FClock);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     FServer->SetScript(TScript{.PauseMs = 1000, .Value = SettableAnswer()}); // 3 s to answer
@@ -508,7 +500,7 @@ void tst_Commands::closeDuringACommandEndsItPromptly()
 // English words go to the log, and the next query runs as usual.
 void tst_Commands::foreignErrorInAQueryIsLoggedAndNamedInJapanese()
 {
-    auto form = MakeForm(ServerHost());
+    auto form = MakeTestForm(ServerHost(), FClock);
     const QMetaObject::Connection raising =
         connect(form->NMTime1, &TNMTime::OnConnect, this, [] { throw std::bad_alloc(); });
     QTest::ignoreMessage(QtWarningMsg,

@@ -8,6 +8,7 @@
 #include "Panel.h"
 #include "ScriptedTimeServer.h"
 #include "StatusBar.h"
+#include "TestForm.h"
 #include "UntQuorvel.h"
 
 #include <QAbstractItemView>
@@ -88,8 +89,7 @@ void tst_Design::init()
 {
     // Nothing listens there: the first query fails at once and stays on this machine.
     const QString host = QStringLiteral("127.0.0.1:%1").arg(TScriptedTimeServer::UnusedPort());
-    FForm =
-        std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(FClockLog), QStringList{host});
+    FForm = MakeTestForm(host, FClockLog);
 }
 
 void tst_Design::cleanup()

@@ -6,6 +6,7 @@
 #include "NMTime.h"
 #include "ScriptedTimeServer.h"
 #include "StatusBar.h"
+#include "TestForm.h"
 #include "Texts.h"
 #include "UntQuorvel.h"
 
@@ -78,9 +79,7 @@ void tst_Keyboard::init()
     // The first query goes where nothing listens and fails at once; each test then types
     // the scripted server into the field.
     const QString nobody = QStringLiteral("127.0.0.1:%1").arg(TScriptedTimeServer::UnusedPort());
-    FForm = std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(FClockLog),
-                                     QStringList{nobody});
-    FForm->NMTime1->Spacing = {}; // queries to one server in quick succession
+    FForm = MakeTestForm(nobody, FClockLog);
     FForm->cmbHostName->setEditText(ServerText());
     FForm->show();
     QApplication::setActiveWindow(FForm.get());

@@ -3,12 +3,12 @@
 // A resolver's failure reaches the log from the GUI thread only, never from the lookup's
 // own thread, which may still run after main() has returned.
 
+#include "LogCapture.h"
 #include "NMTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QProcess>
 #include <QTest>
 #include <QThread>
@@ -78,35 +78,11 @@ private slots:
     void failureIsLoggedOnTheGuiThread();
 };
 
-namespace {
-
-struct TLogLine
-{
-    QString Text;
-    QThread *Thread = nullptr;
-};
-
-QMutex gLogMutex;
-QList<TLogLine> gLogLines;
-
-void RecordMessage(QtMsgType, const QMessageLogContext &context, const QString &text)
-{
-    if (QLatin1StringView(context.category) != QLatin1StringView("quorvel.net"))
-        return;
-    const QMutexLocker lock(&gLogMutex);
-    gLogLines.append({text, QThread::currentThread()});
-}
-
-} // namespace
-
 void tst_Lookup::failureIsLoggedOnTheGuiThread()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("quorvel.net.info=true"));
-    const QtMessageHandler previous = qInstallMessageHandler(RecordMessage);
-    const auto restore = qScopeGuard([previous] {
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules(QString());
-    });
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    const TLogCapture log("quorvel.net");
     TNMTime client;
     client.Host = QStringLiteral("nowhere.quorvel.test");
     client.TimeOut = 5000;
@@ -115,11 +91,11 @@ void tst_Lookup::failureIsLoggedOnTheGuiThread()
     };
     QVERIFY_THROWS_EXCEPTION(ESockError, client.TimeInt());
 
-    const QMutexLocker lock(&gLogMutex);
-    const auto line = std::find_if(gLogLines.cbegin(), gLogLines.cend(), [](const TLogLine &l) {
+    const QList<TLogCapture::TLine> lines = log.Lines();
+    const auto line = std::find_if(lines.cbegin(), lines.cend(), [](const TLogCapture::TLine &l) {
         return l.Text.contains(u"the resolver's own words");
     });
-    QVERIFY2(line != gLogLines.cend(), "the resolver's failure was not logged");
+    QVERIFY2(line != lines.cend(), "the resolver's failure was not logged");
     QCOMPARE(line->Thread, QCoreApplication::instance()->thread());
 }
 

@@ -3,11 +3,14 @@
 // shares the GUI thread with everything else.
 
 #include "Addresses.h"
+#include "LogCapture.h"
+#include "LoopbackAddress.h"
 #include "NMTime.h"
 #include "NetLog.h"
 #include "ScriptedTimeServer.h"
 #include "SilentListener.h"
 #include "SockCauses.h"
+#include "TimeQuery.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -50,37 +53,6 @@ constexpr qint64 kAttemptDelayMs = TPowersock::kAttemptDelay.count();
 constexpr auto kSlowLookup = 600ms;
 // Stands for a name in tests that bring their own resolver; never reaches a real one.
 const QString kTestName = QStringLiteral("time.quorvel.test");
-
-struct TOutcome
-{
-    std::optional<quint32> Value;
-    std::optional<TSockFailure> Failure;
-    QString Error;
-    qint64 Ms = 0;
-
-    QByteArray Describe() const
-    {
-        const QString what = Value ? QStringLiteral("value %1").arg(*Value)
-                                   : QStringLiteral("error \"%1\"").arg(Error);
-        return QStringLiteral("%1 after %2 ms").arg(what).arg(Ms).toUtf8();
-    }
-};
-
-// Any error other than ESockError escapes and fails the test.
-TOutcome Query(TNMTime &client)
-{
-    TOutcome outcome;
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        outcome.Value = client.TimeInt();
-    } catch (const ESockError &error) {
-        outcome.Failure = error.Kind();
-        outcome.Error = error.Message();
-    }
-    outcome.Ms = clock.elapsed();
-    return outcome;
-}
 
 // A %1 in the host text stands for port.
 // ASCII digits as a Japanese input method types them by default.
@@ -154,11 +126,6 @@ private:
 };
 
 const QStringList kConnectThenDisconnect{QStringLiteral("connect"), QStringLiteral("disconnect")};
-
-QHostAddress Loopback(quint8 host)
-{
-    return QHostAddress((QHostAddress(QHostAddress::LocalHost).toIPv4Address() & ~0xFFu) | host);
-}
 
 // What a stand-in resolver gives for kTestName: one address per role, all on the
 // server's port. "server" answers kAnswer, "silent" never answers the connect,
@@ -805,27 +772,19 @@ void tst_NMTime::lookupTimesOutAndItsLateAnswerIsDropped()
 
 void tst_NMTime::causesAreLoggedOnlyWhenAsked()
 {
-    static QStringList logged;
-    logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext &context, const QString &message) {
-            if (QLatin1StringView(context.category) == QLatin1StringView(lcNet().categoryName()))
-                logged << message;
-        });
-    const auto restore = qScopeGuard([previous] {
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules(QString());
-    });
+    const TLogCapture log(lcNet().categoryName());
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
     TNMTime client;
     Aim(client, QStringLiteral("127.0.0.1:%1"), TScriptedTimeServer::UnusedPort(),
         kPatientTimeOutMs);
 
     const TOutcome quiet = Query(client);
     QVERIFY2(!quiet.Value, quiet.Describe());
-    QCOMPARE(logged, QStringList());
+    QCOMPARE(log.Texts(), QStringList());
 
     QLoggingCategory::setFilterRules(QStringLiteral("quorvel.net.info=true"));
     const TOutcome told = Query(client);
+    const QStringList logged = log.Texts();
     // The system's own (English) wording is logged beside the cause, never inside it.
     QCOMPARE(logged.size(), 2);
     QCOMPARE(logged.last(), told.Error);

@@ -3,6 +3,7 @@
 // address changes, count as the same server; other servers never wait.
 
 #include "FakeSystemClock.h"
+#include "LoopbackAddress.h"
 #include "NMTime.h"
 #include "ScriptedTimeServer.h"
 #include "StatusBar.h"
@@ -35,11 +36,6 @@ constexpr int kTimeOutMs = 2000;
 constexpr quint32 kAnswer = 3'243'169'184u;
 constexpr quint8 kFirstHost = 2;
 constexpr quint8 kSecondHost = 3;
-
-QHostAddress Loopback(quint8 host)
-{
-    return QHostAddress((QHostAddress(QHostAddress::LocalHost).toIPv4Address() & ~0xFFu) | host);
-}
 
 // A %1 in the host text stands for port.
 QString WithPort(const QString &host, quint16 port)

@@ -16,6 +16,7 @@
 #include "StatusBar.h"
 #include "StuckBus.h"
 #include "SystemClock.h"
+#include "TestForm.h"
 #include "Texts.h"
 #include "TimedateClock.h"
 #include "TimedateStandIn.h"
@@ -118,8 +119,6 @@ private slots:
     void laterEntryServesWhenTheFirstIsSilent();
 
 private:
-    std::unique_ptr<TForm1> MakeForm();
-
     TStuckBus FStuckBus;
     std::unique_ptr<TScriptedTimeServer> FServer;
 };
@@ -139,14 +138,6 @@ void tst_StuckBus::init()
     TScriptedTimeServer::TScript script;
     script.Value = SettableAnswer();
     FServer->SetScript(script);
-}
-
-std::unique_ptr<TForm1> tst_StuckBus::MakeForm()
-{
-    auto form = std::make_unique<TForm1>(
-        CreateSystemClock(), QStringList{QStringLiteral("127.0.0.1:%1").arg(FServer->Port())});
-    form->NMTime1->Spacing = {}; // queries to one server in quick succession
-    return form;
 }
 
 void tst_StuckBus::settingFailsWithinTheBoundWhileTheLoopRuns_data()
@@ -226,7 +217,8 @@ void tst_StuckBus::windowAppearsAndClosesWhileTheBusHangs()
     QVERIFY(bus.IsListening());
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Address().toUtf8());
 
-    const std::unique_ptr<TForm1> form = MakeForm();
+    const std::unique_ptr<TForm1> form =
+        MakeTestForm(QStringLiteral("127.0.0.1:%1").arg(FServer->Port()), CreateSystemClock());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QCOMPARE(form->sbStatus->SimpleText(), QString::fromUtf8(texts::kReadOk));

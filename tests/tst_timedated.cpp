@@ -17,6 +17,7 @@
 #include "SettableSample.h"
 #include "StatusBar.h"
 #include "SystemClock.h"
+#include "TestForm.h"
 #include "Texts.h"
 #include "TimedateClock.h"
 #include "UntQuorvel.h"
@@ -193,17 +194,17 @@ void tst_Timedated::windowShowsTheRefusalAndItsCause()
     script.Value = SettableAnswer();
     server.SetScript(script);
 
-    TForm1 form(CreateSystemClock(), {QStringLiteral("127.0.0.1:%1").arg(server.Port())});
-    form.NMTime1->Spacing = {}; // queries to one server in quick succession
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kReadOk));
+    const std::unique_ptr<TForm1> form =
+        MakeTestForm(QStringLiteral("127.0.0.1:%1").arg(server.Port()), CreateSystemClock());
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(form->sbStatus->SimpleText(), QString::fromUtf8(texts::kReadOk));
 
-    QTest::mouseClick(form.btnSet, Qt::LeftButton);
+    QTest::mouseClick(form->btnSet, Qt::LeftButton);
 
-    QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
+    QCOMPARE(form->sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
     // The cause is the bar's tooltip.
-    QCOMPARE(form.sbStatus->Cause(), clockcause::CauseText(TClockKind::AutomaticSync));
+    QCOMPARE(form->sbStatus->Cause(), clockcause::CauseText(TClockKind::AutomaticSync));
     QVERIFY(!FServiceManager.AskedUnits.isEmpty());
 }
 

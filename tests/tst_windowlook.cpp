@@ -9,6 +9,7 @@
 #include "Fonts.h"
 #include "Panel.h"
 #include "StatusBar.h"
+#include "TestForm.h"
 #include "TextContrast.h"
 #include "UntQuorvel.h"
 
@@ -116,8 +117,7 @@ void tst_WindowLook::initTestCase()
 
 void tst_WindowLook::init()
 {
-    FForm = std::make_unique<TForm1>(std::make_unique<TFakeSystemClock>(FClockLog),
-                                     QStringList{kNowhere});
+    FForm = MakeTestForm(kNowhere, FClockLog);
     // Without the scale asked for, the checks at 192 dpi would pass at 96.
     if (const QByteArray scale = qgetenv("QUORVEL_SCREEN_SCALE"); !scale.isEmpty())
         QCOMPARE(FForm->devicePixelRatioF() * DesignScale(FForm->logicalDpiY()), scale.toDouble());

@@ -13,7 +13,9 @@
 #include "NMTime.h"
 #include "SettableSample.h"
 #include "StatusBar.h"
+#include "TestForm.h"
 #include "Texts.h"
+#include "TimeQuery.h"
 #include "UntQuorvel.h"
 #include "WindowsClock.h"
 
@@ -58,35 +60,13 @@ QHash<QString, quint16> Peers()
     return ports;
 }
 
-struct TOutcome
-{
-    std::optional<quint32> Value;
-    QString Error;
-    qint64 Ms = 0;
-
-    QByteArray Describe() const
-    {
-        const QString what = Value ? QStringLiteral("value %1").arg(*Value)
-                                   : QStringLiteral("error \"%1\"").arg(Error);
-        return QStringLiteral("%1 after %2 ms").arg(what).arg(Ms).toUtf8();
-    }
-};
-
+// One query of `host` with its own client.
 TOutcome Query(const QString &host, int timeOutMs)
 {
     TNMTime client;
     client.Host = host;
     client.TimeOut = timeOutMs;
-    TOutcome outcome;
-    QElapsedTimer clock;
-    clock.start();
-    try {
-        outcome.Value = client.TimeInt();
-    } catch (const ESockError &error) {
-        outcome.Error = error.Message();
-    }
-    outcome.Ms = clock.elapsed();
-    return outcome;
+    return Query(client);
 }
 } // namespace
 
@@ -180,14 +160,14 @@ void tst_Windows::setClockCommandReachesTheClock()
 {
     using namespace std::chrono;
     TFakeSystemClock::TLog log;
-    TForm1 form(std::make_unique<TFakeSystemClock>(log), {Host("127.0.0.1:%now$")});
-    QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kReadOk));
+    const std::unique_ptr<TForm1> form = MakeTestForm(Host("127.0.0.1:%now$"), log);
+    QCOMPARE(form->sbStatus->SimpleText(), QString::fromUtf8(texts::kReadOk));
 
     const auto before = floor<seconds>(system_clock::now());
-    QTest::mouseClick(form.btnSet, Qt::LeftButton);
+    QTest::mouseClick(form->btnSet, Qt::LeftButton);
     const auto after = system_clock::now();
 
-    QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kSetOk));
+    QCOMPARE(form->sbStatus->SimpleText(), QString::fromUtf8(texts::kSetOk));
     QCOMPARE(log.Instants.size(), 1);
     // The peer sends this machine's time, so the set instant lies within the click.
     QVERIFY(log.Instants.first() >= before - 1s && log.Instants.first() <= after + 1s);
@@ -242,12 +222,11 @@ void tst_Windows::setClockThroughTheHelper()
                                                           QStringLiteral("/no-such-folder/") +
                                                           THelperClock::HelperName());
     auto clock = std::make_unique<TWindowsClock>(elevation, helper);
-    TForm1 form(std::move(clock), {Host("127.0.0.1:%ahead$")});
-    form.NMTime1->Spacing = {};
+    const std::unique_ptr<TForm1> form = MakeTestForm(Host("127.0.0.1:%ahead$"), std::move(clock));
 
-    QTest::mouseClick(form.btnSet, Qt::LeftButton);
-    QCOMPARE(form.sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
-    QCOMPARE(form.sbStatus->Cause(), clockcause::CauseText(kind, fields));
+    QTest::mouseClick(form->btnSet, Qt::LeftButton);
+    QCOMPARE(form->sbStatus->SimpleText(), QString::fromUtf8(texts::kSetFailed));
+    QCOMPARE(form->sbStatus->Cause(), clockcause::CauseText(kind, fields));
 }
 
 // "終　了" while the confirmation is still open ends the command and the window at once;
@@ -255,27 +234,27 @@ void tst_Windows::setClockThroughTheHelper()
 void tst_Windows::closeDuringTheConfirmationEndsItAtOnce()
 {
     const auto confirmation = std::make_shared<TStandInConfirmation>(kDeclined, false);
-    TForm1 form(std::make_unique<TWindowsClock>(confirmation, THelperClock::HelperBesideProgram()),
-                {Host("127.0.0.1:%ahead$")});
-    form.NMTime1->Spacing = {};
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const std::unique_ptr<TForm1> form = MakeTestForm(
+        Host("127.0.0.1:%ahead$"),
+        std::make_unique<TWindowsClock>(confirmation, THelperClock::HelperBesideProgram()));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
     QElapsedTimer sinceClose;
     QTimer closer;
-    connect(&closer, &QTimer::timeout, &form, [&] {
+    connect(&closer, &QTimer::timeout, form.get(), [&] {
         if (*confirmation->Starts == 1 && !sinceClose.isValid()) {
             sinceClose.start();
-            form.close();
+            form->close();
         }
     });
     closer.start(10);
-    QTest::mouseClick(form.btnSet, Qt::LeftButton);
+    QTest::mouseClick(form->btnSet, Qt::LeftButton);
 
     QVERIFY(sinceClose.isValid());
-    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 500);
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 500);
     QVERIFY2(sinceClose.elapsed() < 500, QByteArray::number(sinceClose.elapsed()));
-    QCOMPARE(form.sbStatus->Cause(), clockcause::CauseText(TClockKind::Abandoned));
+    QCOMPARE(form->sbStatus->Cause(), clockcause::CauseText(TClockKind::Abandoned));
     confirmation->Release->store(true);
 }
 

@@ -8,7 +8,7 @@ quorvel_add_test(tst_clockhelper)
 quorvel_add_test(tst_displayform LIBS quorvel_locale)
 quorvel_add_test(tst_errors LIBS quorvel_ui)
 quorvel_add_test(tst_windows
-    LIBS quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
+    LIBS quorvel_formtest)
 # The real helper, started by the tests through the real confirmation.
 add_dependencies(tst_windows QuorvelSetClock)
 # Not a test: the window of a program started normally, for scripts/windows' window tests.
@@ -17,4 +17,4 @@ target_link_libraries(unelevated_driver PRIVATE quorvel_testsupport
     quorvel_startup quorvel_forms quorvel_ui quorvel_clock)
 add_dependencies(unelevated_driver QuorvelSetClock)
 quorvel_add_test(tst_windowlook
-    LIBS quorvel_forms quorvel_ui quorvel_net quorvel_locale quorvel_resources)
+    LIBS quorvel_formtest)
