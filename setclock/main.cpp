@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <bit>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -47,16 +49,9 @@ quorvel::TSetClockReport SetClock(int argc, wchar_t **argv)
     if (!decision.Time)
         return {quorvel::SetClockOutcomeOf(decision.Kind)};
 
-    const quorvel::TSystemTime record = quorvel::SystemTimeOf(decision.Time->Utc());
-    SYSTEMTIME st{};
-    st.wYear = record.wYear;
-    st.wMonth = record.wMonth;
-    st.wDayOfWeek = record.wDayOfWeek;
-    st.wDay = record.wDay;
-    st.wHour = record.wHour;
-    st.wMinute = record.wMinute;
-    st.wSecond = record.wSecond;
-    st.wMilliseconds = record.wMilliseconds;
+    // The record is SYSTEMTIME field for field.
+    static_assert(sizeof(SYSTEMTIME) == sizeof(quorvel::TSystemTime));
+    const auto st = std::bit_cast<SYSTEMTIME>(quorvel::SystemTimeOf(decision.Time->Utc()));
     if (::SetSystemTime(&st) != FALSE)
         return {TSetClockOutcome::Set};
     // Error codes are 16 bits wide; the mask only guards the exit code's form.
