@@ -2,10 +2,11 @@
 # icon, made here from project(VERSION) and the owner notice in resources/Texts.h, so the
 # window, the exes and the installer cannot drift apart.
 #
-#   quorvel_windows_identity(<target> DESCRIPTION <text>
+#   quorvel_windows_identity(<target> DESCRIPTION <name of a text in Texts.h>
 #                            EXECUTION_LEVEL asInvoker|requireAdministrator)
 #
-# DESCRIPTION is the FileDescription Task Manager and Explorer show for the exe.
+# DESCRIPTION names the text of resources/Texts.h that is the exe's FileDescription, which
+# Task Manager, Explorer and the administrator's confirmation show.
 
 set(quorvel_texts_header ${PROJECT_SOURCE_DIR}/resources/Texts.h)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${quorvel_texts_header})
@@ -37,7 +38,12 @@ function(quorvel_windows_identity target)
         set(name ${target})
     endif()
     set(QUORVEL_EXE_NAME ${name})
-    set(QUORVEL_EXE_DESCRIPTION "${ARG_DESCRIPTION}")
+    file(STRINGS ${quorvel_texts_header} description_line ENCODING UTF-8
+        REGEX "${ARG_DESCRIPTION}\\[\\] = \"")
+    if(NOT description_line MATCHES "= \"([^\"]+)\"")
+        message(FATAL_ERROR "no text ${ARG_DESCRIPTION} in ${quorvel_texts_header}")
+    endif()
+    set(QUORVEL_EXE_DESCRIPTION "${CMAKE_MATCH_1}")
     set(QUORVEL_EXECUTION_LEVEL ${ARG_EXECUTION_LEVEL})
     # Four numbers, as VERSIONINFO and the manifest's assemblyIdentity take them.
     set(QUORVEL_VERSION_NUMBERS)

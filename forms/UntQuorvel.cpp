@@ -3,11 +3,11 @@
 #include "ClockTimer.h"
 #include "DesignLoader.h"
 #include "DisplayForm.h"
+#include "ErrorBox.h"
 #include "Exception.h"
 #include "Guarded.h"
 #include "MainIcon.h"
 #include "NMTime.h"
-#include "NetLog.h"
 #include "ServerTime.h"
 #include "StatusBar.h"
 #include "SystemClock.h"
@@ -90,6 +90,7 @@ TForm1::TForm1(std::unique_ptr<ISystemClock> systemClock, const QStringList &hos
                QWidget *parent)
     : QWidget(parent), FSystemClock(std::move(systemClock)), FFormatSettings(ReadFormatSettings())
 {
+    Q_ASSERT(FSystemClock);
     LoadDesign(hostPresets);
     GuardedCall([this] { FormCreate(this); });
 }
@@ -245,8 +246,7 @@ void TForm1::closeEvent(QCloseEvent *event)
         // so closing never waits for a server that does not answer.
         FCloseRequested = true;
         NMTime1->Abort();
-        if (FSystemClock)
-            FSystemClock->Abandon();
+        FSystemClock->Abandon();
         event->ignore();
         return;
     }
@@ -276,12 +276,9 @@ bool TForm1::GetNTPTime(quint16 &Year, quint16 &Month, quint16 &Day, quint16 &Ho
         return QueryFailed(error.Message());
     } catch (const std::exception &error) {
         // Not one of the time client's own: its words are for the log, not the user.
-        qCWarning(lcNet).noquote() << "query failed with an error outside the program's own:"
-                                   << QString::fromUtf8(error.what());
-        return QueryFailed(QString::fromUtf8(texts::kUnknownCause));
+        return QueryFailed(ForeignErrorCause(error.what()));
     } catch (...) {
-        qCWarning(lcNet) << "query failed with an error of no known type";
-        return QueryFailed(QString::fromUtf8(texts::kUnknownCause));
+        return QueryFailed(ForeignErrorCause(nullptr));
     }
     SplitFields(quorvel::UtcFields(FNTPSeconds), Year, Month, Day, Hour, Min, Sec);
     return true;
@@ -335,10 +332,9 @@ bool TForm1::SetSystemDateTime()
     // by the time since.
     const TClockInstant readAt = ReadComputerClock();
     FNTPDateTime = GetNTPDateTime();
-    const quorvel::TSettableDecision decision =
-        quorvel::TSettableDecision::ForServerSeconds(FNTPSeconds, quorvel::BuildDay());
-    const TClockResult result = decision.Time ? FSystemClock->SetSystemTime(*decision.Time, readAt)
-                                              : RefusedTime(decision.Kind);
+    const TClockResult result = SetClockFrom(
+        *FSystemClock,
+        quorvel::TSettableDecision::ForServerSeconds(FNTPSeconds, quorvel::BuildDay()), readAt);
     if (!result.Ok) {
         ShowStatus(texts::kSetFailed, result.Cause);
         return false;

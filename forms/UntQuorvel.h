@@ -31,6 +31,7 @@ public:
     // Reads the design, starts the clock timer, then runs FormCreate with the first
     // query to the first of `hostPresets`. Raises Exception when the design cannot be
     // read; errors in FormCreate are shown in the error box and creation completes.
+    // `systemClock` is never null: "時間設定" and closing use it.
     explicit TForm1(std::unique_ptr<ISystemClock> systemClock,
                     const QStringList &hostPresets = DefaultHostPresets(),
                     QWidget *parent = nullptr);

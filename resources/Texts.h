@@ -16,6 +16,8 @@ inline constexpr char kSystem[] = "システム";
 inline constexpr char kNtp[] = "ＮＴＰ";
 inline constexpr char kOwnerNotice[] = "Copyright (C) 2026 Quorvel 開発チーム";
 inline constexpr char kVersion[] = "Version:" QUORVEL_VERSION; // from project(VERSION)
+// The Windows helper as the administrator's confirmation names it (its FileDescription).
+inline constexpr char kSetClockHelperName[] = "Quorvel 時間設定";
 
 inline constexpr char kConnected[] = "ＮＴＰサーバへ接続しました。";
 inline constexpr char kDisconnected[] = "ＮＴＰサーバを切断しました。";

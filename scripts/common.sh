@@ -29,3 +29,23 @@ start_display() {
     echo "openbox did not start" >&2
     return 1
 }
+
+# Generates the UTF-8 locales named (ja_JP, en_US) that the system lacks, as root; as
+# another user it says what to run and fails. The package `locales` must be installed.
+need_utf8_locales() {
+    local missing=() name
+    for name in "$@"; do
+        locale -a | grep -qx "$name.utf8" || missing+=("$name")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" != 0 ]; then
+        echo "Generate the UTF-8 locales ${missing[*]} as root, then run this again:" >&2
+        echo "  add '<locale>.UTF-8 UTF-8' lines to /etc/locale.gen, then run locale-gen" >&2
+        return 1
+    fi
+    for name in "${missing[@]}"; do
+        sed -i "s/^# *$name.UTF-8 UTF-8/$name.UTF-8 UTF-8/" /etc/locale.gen
+        grep -qx "$name.UTF-8 UTF-8" /etc/locale.gen || echo "$name.UTF-8 UTF-8" >>/etc/locale.gen
+    done
+    locale-gen >/dev/null
+}

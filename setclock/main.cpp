@@ -11,7 +11,7 @@
 
 #include <windows.h>
 
-#include <chrono>
+#include <bit>
 #include <optional>
 #include <string>
 
@@ -40,23 +40,21 @@ quorvel::TSetClockReport SetClock(int argc, wchar_t **argv)
     if (!offset)
         return {TSetClockOutcome::BadArgument};
 
-    const quorvel::TClockInstant now =
-        std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    // The clock in the record the system sets it from; the record is SYSTEMTIME field for
+    // field.
+    static_assert(sizeof(SYSTEMTIME) == sizeof(quorvel::TSystemTime));
+    SYSTEMTIME clock{};
+    ::GetSystemTime(&clock);
+    const std::optional<quorvel::TClockInstant> now =
+        quorvel::SystemTimeToInstant(std::bit_cast<quorvel::TSystemTime>(clock));
+    if (!now)
+        return {TSetClockOutcome::SystemRefused, ERROR_INVALID_TIME};
     const quorvel::TSettableDecision decision =
-        quorvel::DecideMovedClock(now, *offset, quorvel::BuildDay());
+        quorvel::DecideMovedClock(*now, *offset, quorvel::BuildDay());
     if (!decision.Time)
         return {quorvel::SetClockOutcomeOf(decision.Kind)};
 
-    const quorvel::TSystemTime record = quorvel::SystemTimeOf(decision.Time->Utc());
-    SYSTEMTIME st{};
-    st.wYear = record.wYear;
-    st.wMonth = record.wMonth;
-    st.wDayOfWeek = record.wDayOfWeek;
-    st.wDay = record.wDay;
-    st.wHour = record.wHour;
-    st.wMinute = record.wMinute;
-    st.wSecond = record.wSecond;
-    st.wMilliseconds = record.wMilliseconds;
+    const auto st = std::bit_cast<SYSTEMTIME>(quorvel::SystemTimeOf(decision.Time->Utc()));
     if (::SetSystemTime(&st) != FALSE)
         return {TSetClockOutcome::Set};
     // Error codes are 16 bits wide; the mask only guards the exit code's form.

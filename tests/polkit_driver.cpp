@@ -8,10 +8,10 @@
 // With a number of milliseconds as its argument it closes the window that long after the
 // click instead, and prints "closed" when the click returns.
 
-#include "NMTime.h"
 #include "ScriptedTimeServer.h"
 #include "StatusBar.h"
 #include "SystemClock.h"
+#include "TestForm.h"
 #include "UntQuorvel.h"
 
 #include <QApplication>
@@ -55,11 +55,10 @@ int main(int argc, char *argv[])
     TScriptedTimeServer server;
     if (!server.IsListening())
         return 2;
-    TForm1 form(std::make_unique<TReportingClock>(),
-                {QStringLiteral("127.0.0.1:%1").arg(server.Port())});
     // The prompt is what is timed here, not the wait between the click's two queries.
-    form.NMTime1->Spacing = std::chrono::milliseconds(0);
-    form.show();
+    const std::unique_ptr<TForm1> form = MakeTestForm(
+        QStringLiteral("127.0.0.1:%1").arg(server.Port()), std::make_unique<TReportingClock>());
+    form->show();
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -68,13 +67,13 @@ int main(int argc, char *argv[])
     bool ok = false;
     const std::chrono::milliseconds closeAfter(application.arguments().value(1).toInt(&ok));
     if (ok)
-        QTimer::singleShot(closeAfter, &form, &QWidget::close);
-    form.btnSet->click();
+        QTimer::singleShot(closeAfter, form.get(), &QWidget::close);
+    form->btnSet->click();
     if (ok) {
         std::printf("closed\n");
         return 0;
     }
-    std::printf("status %s\ncause %s\n", qPrintable(form.sbStatus->SimpleText()),
-                qPrintable(form.sbStatus->Cause()));
+    std::printf("status %s\ncause %s\n", qPrintable(form->sbStatus->SimpleText()),
+                qPrintable(form->sbStatus->Cause()));
     return 0;
 }

@@ -3,6 +3,7 @@
 // status bar's tip readable by their rendered pixels, and the group boxes' classic etched
 // frames.
 
+#include "CauseTip.h"
 #include "FakeSystemClock.h"
 #include "GroupBox.h"
 #include "Panel.h"
@@ -20,11 +21,9 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
-#include <QToolTip>
 #include <cmath>
 
 namespace {
-constexpr QRgb kTipBackground = qRgb(255, 255, 225); // the design's, a classic tip's
 constexpr int kInset = 2; // px inside a control's edge: leaves out bevels
 
 // A desktop theme's dark palette: light text on dark surfaces.
@@ -73,14 +72,6 @@ QStyle *MakeStyle(const QString &name)
     if (name == QLatin1String(kOwnColoursStyle))
         return new TOwnColoursStyle;
     return QStyleFactory::create(name);
-}
-
-QWidget *ShownTip()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->windowType() == Qt::ToolTip && window->isVisible())
-            return window;
-    return nullptr;
 }
 
 } // namespace
@@ -185,31 +176,9 @@ void tst_Appearance::causeTipIsReadable()
     QVERIFY2(!bar->Cause().isEmpty(), "the first query should have failed with a cause");
 
     QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
-    const QPoint at(20, bar->height() / 2);
-    QHelpEvent help(QEvent::ToolTip, at, bar->mapToGlobal(at));
-    QApplication::sendEvent(bar, &help);
-    QWidget *tip = ShownTip();
-    QVERIFY(tip);
-    // Sized and placed for the face it is drawn in: whole on the screen, its text uncut.
-    const QRect onScreen = tip->geometry();
-    QVERIFY2(tip->screen()->geometry().contains(onScreen) &&
-                 onScreen.width() >= tip->sizeHint().width() &&
-                 onScreen.height() >= tip->sizeHint().height(),
-             qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6, %7x%8 wanted")
-                            .arg(onScreen.x())
-                            .arg(onScreen.y())
-                            .arg(onScreen.width())
-                            .arg(onScreen.height())
-                            .arg(tip->screen()->geometry().width())
-                            .arg(tip->screen()->geometry().height())
-                            .arg(tip->sizeHint().width())
-                            .arg(tip->sizeHint().height())));
-    const QImage image = tip->grab().toImage();
-    QToolTip::hideText();
-    QTRY_VERIFY(!ShownTip());
-
-    const TTextContrast measured =
-        MeasureContrast(image, image.rect().adjusted(kInset, kInset, -kInset, -kInset));
+    TTextContrast measured;
+    const QString fault = MeasureCauseTip(*bar, measured);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY2(measured.Ratio >= kMinimumContrast, qPrintable(Describe(measured)));
     QCOMPARE(measured.Background & 0xffffff, kTipBackground & 0xffffff);
 }

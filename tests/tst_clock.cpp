@@ -323,12 +323,10 @@ void tst_Clock::settableRange()
         clock = std::make_unique<TPosixClock>();
         break;
     }
-    const quorvel::TSettableDecision decision =
-        quorvel::TSettableDecision::ForInstant(instant, quorvel::BuildDay());
     // Read a second before the time: timedated is asked to move the clock by that.
     const qint64 before = RealtimeSeconds();
-    const TClockResult result = decision.Time ? clock->SetSystemTime(*decision.Time, instant - 1s)
-                                              : RefusedTime(decision.Kind);
+    const TClockResult result = SetClockFrom(
+        *clock, quorvel::TSettableDecision::ForInstant(instant, quorvel::BuildDay()), instant - 1s);
     const qint64 after = RealtimeSeconds();
 
     QVERIFY2(after >= before && after - before < 5,
@@ -643,11 +641,9 @@ void tst_Clock::posixClockRefusedWithoutPrivilege()
 
     TPosixClock clock;
     QCOMPARE(clock.BackendName(), QStringLiteral("clock_settime"));
-    const quorvel::TSettableDecision decision =
-        quorvel::TSettableDecision::ForInstant(instant, quorvel::BuildDay());
     const qint64 before = RealtimeSeconds();
     const TClockResult result =
-        decision.Time ? clock.SetSystemTime(*decision.Time) : RefusedTime(decision.Kind);
+        SetClockFrom(clock, quorvel::TSettableDecision::ForInstant(instant, quorvel::BuildDay()));
     const qint64 after = RealtimeSeconds();
     QVERIFY(!result.Ok);
     QCOMPARE(result.Kind, kind);

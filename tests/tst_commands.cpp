@@ -57,14 +57,6 @@ QStringList Texts(const QSignalSpy &status)
     return seen;
 }
 
-// The instant as a time server sends it; the era is implied.
-quint32 AnswerOf(TClockInstant instant)
-{
-    using namespace std::chrono;
-    const auto unixSeconds = floor<seconds>(instant).time_since_epoch().count();
-    return static_cast<quint32>(unixSeconds + quorvel::kSecondsFrom1900To1970);
-}
-
 TClockInstant Floor()
 {
     return quorvel::ClockFloor(quorvel::BuildDay());
@@ -503,8 +495,7 @@ void tst_Commands::foreignErrorInAQueryIsLoggedAndNamedInJapanese()
     auto form = MakeTestForm(ServerHost(), FClock);
     const QMetaObject::Connection raising =
         connect(form->NMTime1, &TNMTime::OnConnect, this, [] { throw std::bad_alloc(); });
-    QTest::ignoreMessage(QtWarningMsg,
-                         "query failed with an error outside the program's own: std::bad_alloc");
+    QTest::ignoreMessage(QtWarningMsg, "error outside the program's own: std::bad_alloc");
 
     QTest::mouseClick(form->btnReConnect, Qt::LeftButton);
     QCOMPARE(form->sbStatus->SimpleText(), Msg(texts::kReadFailed));

@@ -19,13 +19,13 @@ namespace {
 constexpr int kWindowTimeOutMs = 30'000;
 constexpr char kClientArea[] = "371x425";
 
-struct DesktopEntry
+struct TDesktopEntry
 {
     QString Id; // the file name without ".desktop"
     QString WindowClass;
 };
 
-DesktopEntry ReadDesktopEntry()
+TDesktopEntry ReadDesktopEntry()
 {
     const QString path = QStringLiteral(QUORVEL_DESKTOP_ENTRY);
     QSettings entry(path, QSettings::IniFormat);
@@ -83,7 +83,7 @@ private slots:
     void waylandAppId();
 
 private:
-    DesktopEntry FEntry;
+    TDesktopEntry FEntry;
 };
 
 void tst_Desktop::initTestCase()

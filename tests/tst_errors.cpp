@@ -18,14 +18,14 @@ namespace {
 class TRaisingHandler : public QObject
 {
 public:
-    int entered = 0;
-    int finished = 0;
+    int Entered = 0;
+    int Finished = 0;
     void Click(QObject *)
     {
-        ++entered;
-        if (entered == 1)
+        ++Entered;
+        if (Entered == 1)
             throw Exception(QStringLiteral("日付が正しくありません"));
-        ++finished;
+        ++Finished;
     }
 };
 } // namespace
@@ -111,8 +111,8 @@ void tst_Errors::raisingHandlerShowsTheBoxAndTheProgramGoesOn()
     ConnectHandler(&button, &QPushButton::clicked, &handler, &TRaisingHandler::Click);
 
     button.click();
-    QCOMPARE(handler.entered, 1);
-    QCOMPARE(handler.finished, 0); // the rest of the handler was skipped
+    QCOMPARE(handler.Entered, 1);
+    QCOMPARE(handler.Finished, 0); // the rest of the handler was skipped
     QCOMPARE(answerer.Shown().size(), 1);
     const TShownBox &box = answerer.Shown().first();
     QCOMPARE(box.Caption, QStringLiteral("Quorvel"));
@@ -121,7 +121,7 @@ void tst_Errors::raisingHandlerShowsTheBoxAndTheProgramGoesOn()
     QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
     button.click();
-    QCOMPARE(handler.finished, 1);
+    QCOMPARE(handler.Finished, 1);
     QCOMPARE(answerer.Shown().size(), 1);
 }
 

@@ -2,6 +2,7 @@
 // rule is judged against fixed build days, so the rows mean the same on every build.
 
 #include "ServerTime.h"
+#include "SettableSample.h"
 #include "SettableTime.h"
 #include "SystemTime.h"
 
@@ -47,12 +48,6 @@ const char *KindName(TSettableKind kind)
         return "TooFarAhead";
     }
     return "?";
-}
-
-quint32 ServerSecondsOf(TClockInstant instant)
-{
-    return static_cast<quint32>(floor<seconds>(instant).time_since_epoch().count() +
-                                quorvel::kSecondsFrom1900To1970);
 }
 
 } // namespace
@@ -144,11 +139,11 @@ void tst_Settable::serverSeconds_data()
     QTest::newRow("0x80000000: 1968") << 0x8000'0000u << TSettableKind::BeforeBuildDay;
     QTest::newRow("0x7FFFFFFF: 2104") << 0x7FFF'FFFFu << TSettableKind::TooFarAhead;
     QTest::newRow("last second before the build day")
-        << ServerSecondsOf(floor - 1s) << TSettableKind::BeforeBuildDay;
-    QTest::newRow("build day's first second") << ServerSecondsOf(floor) << TSettableKind::Settable;
-    QTest::newRow("15 years on") << ServerSecondsOf(ceiling) << TSettableKind::Settable;
+        << AnswerOf(floor - 1s) << TSettableKind::BeforeBuildDay;
+    QTest::newRow("build day's first second") << AnswerOf(floor) << TSettableKind::Settable;
+    QTest::newRow("15 years on") << AnswerOf(ceiling) << TSettableKind::Settable;
     QTest::newRow("15 years on and a second")
-        << ServerSecondsOf(ceiling + 1s) << TSettableKind::TooFarAhead;
+        << AnswerOf(ceiling + 1s) << TSettableKind::TooFarAhead;
 }
 
 void tst_Settable::serverSeconds()

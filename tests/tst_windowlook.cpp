@@ -4,6 +4,7 @@
 // --test also runs it in a prefix without Wine's replacements for the design's faces, and at
 // 192 dpi with QUORVEL_SCREEN_SCALE=2.
 
+#include "CauseTip.h"
 #include "DesignLoader.h"
 #include "FakeSystemClock.h"
 #include "Fonts.h"
@@ -18,13 +19,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
-#include <QToolTip>
 
 namespace {
 constexpr int kProbePixels = 64; // a glyph this tall shows a serif several pixels wide
-constexpr int kInset = 2;        // px inside the tip's edge: leaves out its frame
 constexpr int kInk = 128;        // grey level below which a pixel counts as a glyph's ink
-constexpr QRgb kTipBackground = qRgb(255, 255, 225); // the design's, a classic tip's
 
 // Fails at once, with a cause that quotes the name, and asks no one.
 const QString kNowhere = QStringLiteral("time.invalid");
@@ -78,13 +76,6 @@ std::pair<int, int> FootAndStem(const QFont &face)
     return {foot.Width(), stem.Width()};
 }
 
-QWidget *ShownTip()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->windowType() == Qt::ToolTip && window->isVisible())
-            return window;
-    return nullptr;
-}
 } // namespace
 
 class tst_WindowLook : public QObject
@@ -164,31 +155,9 @@ void tst_WindowLook::causeTipIsReadable()
 {
     TStatusBar *bar = FForm->sbStatus;
     QVERIFY2(bar->Cause().contains(kNowhere), qPrintable(bar->Cause()));
-    const QPoint at(20, bar->height() / 2);
-    QHelpEvent help(QEvent::ToolTip, at, bar->mapToGlobal(at));
-    QApplication::sendEvent(bar, &help);
-    QWidget *tip = ShownTip();
-    QVERIFY(tip);
-    // Sized and placed for the face it is drawn in: whole on the screen, its text uncut.
-    const QRect onScreen = tip->geometry();
-    QVERIFY2(tip->screen()->geometry().contains(onScreen) &&
-                 onScreen.width() >= tip->sizeHint().width() &&
-                 onScreen.height() >= tip->sizeHint().height(),
-             qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6, %7x%8 wanted")
-                            .arg(onScreen.x())
-                            .arg(onScreen.y())
-                            .arg(onScreen.width())
-                            .arg(onScreen.height())
-                            .arg(tip->screen()->geometry().width())
-                            .arg(tip->screen()->geometry().height())
-                            .arg(tip->sizeHint().width())
-                            .arg(tip->sizeHint().height())));
-    const QImage image = tip->grab().toImage();
-    QToolTip::hideText();
-    QTRY_VERIFY(!ShownTip());
-
-    const TTextContrast measured =
-        MeasureContrast(image, image.rect().adjusted(kInset, kInset, -kInset, -kInset));
+    TTextContrast measured;
+    const QString fault = MeasureCauseTip(*bar, measured);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY2(measured.Ratio >= kMinimumContrast, qPrintable(Describe(measured)));
     QCOMPARE(measured.Background & 0xffffff, kTipBackground & 0xffffff);
 }

@@ -17,11 +17,10 @@ std::optional<TClockOffset> ParseOffsetArgument(std::string_view argument) noexc
         return std::nullopt;
     const std::string_view number = argument.substr(kOffsetArgumentPrefix.size());
     const std::string_view digits = number.starts_with('-') ? number.substr(1) : number;
+    // The one spelling OffsetArgument writes: no leading zero, no "-0"; from_chars refuses
+    // the rest (a "+", blanks, other characters).
     if (digits.empty() || (digits.front() == '0' && number != "0"))
         return std::nullopt;
-    for (const char c : digits)
-        if (c < '0' || c > '9')
-            return std::nullopt;
 
     TClockOffset::rep count = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), count);

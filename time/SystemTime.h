@@ -1,7 +1,7 @@
 #pragma once
 // The operating system's record for setting the clock, in UTC, and the instant it names.
-// Same fields and order as the Windows SYSTEMTIME, so the window and the Windows helper
-// read and fill it alike. Plain C++, no I/O.
+// Same fields and order as the Windows SYSTEMTIME, so the Windows clocks read and fill it
+// alike: the helper reads its clock as one and both set the clock from one. Plain C++.
 
 #include <chrono>
 #include <cstdint>

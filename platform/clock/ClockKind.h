@@ -7,7 +7,8 @@
 enum class TClockKind
 {
     Ok,
-    // Refused by the settable-time rule, before any backend is asked.
+    // Refused by the settable-time rule: before any backend is asked, or by the Windows
+    // helper, which asks it again for its own clock.
     BeforeBuildDay,    // before ClockFloor()
     TooFarAhead,       // after ClockCeiling()
     UnknownServerTime, // the server answered 0: it does not know the time

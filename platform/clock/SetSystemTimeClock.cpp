@@ -2,19 +2,14 @@
 
 #include <windows.h>
 
+#include <bit>
+
 TClockResult TSetSystemTimeClock::Apply(const quorvel::TSettableTime &time,
                                         TClockInstant /*readAt*/)
 {
-    const quorvel::TSystemTime record = quorvel::SystemTimeOf(time.Utc());
-    SYSTEMTIME st{};
-    st.wYear = record.wYear;
-    st.wMonth = record.wMonth;
-    st.wDayOfWeek = record.wDayOfWeek;
-    st.wDay = record.wDay;
-    st.wHour = record.wHour;
-    st.wMinute = record.wMinute;
-    st.wSecond = record.wSecond;
-    st.wMilliseconds = record.wMilliseconds;
+    // The record is SYSTEMTIME field for field.
+    static_assert(sizeof(SYSTEMTIME) == sizeof(quorvel::TSystemTime));
+    const auto st = std::bit_cast<SYSTEMTIME>(quorvel::SystemTimeOf(time.Utc()));
     if (::SetSystemTime(&st) != FALSE)
         return TClockResult::Success();
     const DWORD error = GetLastError();

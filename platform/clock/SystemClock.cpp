@@ -38,9 +38,12 @@ TClockResult TClockResult::Failure(TClockKind kind, const QString &detail,
     return {false, kind, clockcause::CauseText(kind, fields), detail};
 }
 
-TClockResult RefusedTime(quorvel::TSettableKind kind)
+TClockResult SetClockFrom(ISystemClock &clock, const quorvel::TSettableDecision &decision,
+                          std::optional<TClockInstant> readAt)
 {
-    const TClockResult result = RuleRefusal(kind);
+    if (decision.Time)
+        return clock.SetSystemTime(*decision.Time, readAt);
+    const TClockResult result = RuleRefusal(decision.Kind);
     LogFailure(QStringLiteral("the settable-time rule"), result);
     return result;
 }

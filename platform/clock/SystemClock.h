@@ -36,11 +36,16 @@ inline TClockInstant ReadComputerClock() noexcept
         std::chrono::system_clock::now());
 }
 
-// The failure for a time the rule refused, with its cause; logged (quorvel.clock) as a
-// backend's failure is. Precondition: kind is not Settable.
-TClockResult RefusedTime(quorvel::TSettableKind kind);
-// The same failure, not logged, for a backend whose own judge applied the rule: the
-// request logs it once, as any backend failure.
+class ISystemClock;
+
+// The one way to set the clock from the settable-time rule's decision: to its time, or,
+// when it refused, a failure with the rule's cause, logged (quorvel.clock) as a backend's
+// failure is. `readAt` as ISystemClock::SetSystemTime takes it.
+TClockResult SetClockFrom(ISystemClock &clock, const quorvel::TSettableDecision &decision,
+                          std::optional<TClockInstant> readAt = std::nullopt);
+// A refusal of the rule, not logged, for a backend whose own judge applied it (the Windows
+// helper): the request logs it once, as any backend failure. Precondition: kind is not
+// Settable.
 TClockResult RuleRefusal(quorvel::TSettableKind kind, const QString &detail = {});
 
 class ISystemClock

@@ -31,7 +31,7 @@ QChar::JoiningType JoiningType(const QList<char32_t> &text, qsizetype at)
     return QChar::joiningType(text.at(at));
 }
 
-// RFC 5892, appendix A: either joiner right after a virama; a non-joiner also between a
+// IDNA's context rules: either joiner right after a virama; a non-joiner also between a
 // letter joining to its left and one joining to its right, marks in between.
 bool JoinerAllowed(const QList<char32_t> &text, qsizetype at)
 {

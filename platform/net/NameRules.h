@@ -1,7 +1,7 @@
 #pragma once
 // What a server name must be before the resolver sees it: no invisible character that IDNA
-// keeps where its context rules (RFC 5892) do not allow one, and an ASCII form of at most
-// 253 octets in labels of 1 to 63 letters, digits and hyphens (RFC 1035, RFC 1123).
+// keeps where its context rules do not allow one, and an ASCII form within DNS's limits:
+// at most 253 octets, in labels of 1 to 63 letters, digits and hyphens.
 
 #include <QString>
 

@@ -29,7 +29,7 @@ public:
     // The form is constructed hidden; its creation handler has run when this returns.
     void CreateForm(const std::function<std::unique_ptr<QWidget>()> &factory);
     // Shows the main form and dispatches messages until it is closed.
-    void Run(const TShowForm &show = ShowPlainly);
+    void Run(const TShowForm &show);
 
     QString Title() const;
     QWidget *MainForm() const noexcept { return FMainForm.get(); }

@@ -24,11 +24,16 @@ void ShowException(const Exception &error)
     ShowErrorBox(error.Message());
 }
 
-void ShowForeignError(const char *what)
+QString ForeignErrorCause(const char *what)
 {
     if (what)
         qCWarning(lcUi).noquote() << "error outside the program's own:" << QString::fromUtf8(what);
     else
         qCWarning(lcUi) << "error of no known type";
-    ShowErrorBox(QString::fromUtf8(texts::kUnknownCause));
+    return QString::fromUtf8(texts::kUnknownCause);
+}
+
+void ShowForeignError(const char *what)
+{
+    ShowErrorBox(ForeignErrorCause(what));
 }

@@ -1,13 +1,18 @@
 #include "LogCapture.h"
 
+#include <QMutex>
 #include <QThread>
 
 namespace {
+// Held while a line is recorded and while the capture comes or goes: a lookup thread may
+// still log as the capture ends.
+QMutex gCaptureMutex;
 TLogCapture *gCapture = nullptr;
 } // namespace
 
 TLogCapture::TLogCapture(const char *category) : FCategory(category)
 {
+    const QMutexLocker lock(&gCaptureMutex);
     Q_ASSERT(!gCapture);
     gCapture = this;
     FPrevious = qInstallMessageHandler(&TLogCapture::Record);
@@ -15,13 +20,14 @@ TLogCapture::TLogCapture(const char *category) : FCategory(category)
 
 TLogCapture::~TLogCapture()
 {
+    const QMutexLocker lock(&gCaptureMutex);
     qInstallMessageHandler(FPrevious);
     gCapture = nullptr;
 }
 
 QList<TLogCapture::TLine> TLogCapture::Lines() const
 {
-    const QMutexLocker lock(&FMutex);
+    const QMutexLocker lock(&gCaptureMutex);
     return FLines;
 }
 
@@ -35,12 +41,11 @@ QStringList TLogCapture::Texts() const
 
 void TLogCapture::Record(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    TLogCapture *capture = gCapture;
-    if (capture && context.category && capture->FCategory == context.category) {
-        const QMutexLocker lock(&capture->FMutex);
-        capture->FLines.append({text, QThread::currentThread()});
+    const QMutexLocker lock(&gCaptureMutex);
+    if (!gCapture)
         return;
-    }
-    if (capture && capture->FPrevious)
-        capture->FPrevious(type, context, text);
+    if (context.category && gCapture->FCategory == context.category)
+        gCapture->FLines.append({text, QThread::currentThread()});
+    else if (gCapture->FPrevious)
+        gCapture->FPrevious(type, context, text);
 }

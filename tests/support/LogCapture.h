@@ -4,7 +4,6 @@
 // rest. The category's filter rules stay the test's to set.
 
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QtGlobal>
 
@@ -33,6 +32,5 @@ private:
 
     QByteArray FCategory;
     QtMessageHandler FPrevious = nullptr;
-    mutable QMutex FMutex; // the lines may come from any thread
-    QList<TLine> FLines;
+    QList<TLine> FLines; // under the capture's mutex: a line may come from any thread
 };

@@ -22,10 +22,16 @@ inline quorvel::TSettableTime SettableTime(TClockInstant instant = SettableInsta
     return quorvel::TSettableDecision::ForInstant(instant, quorvel::BuildDay()).Time.value();
 }
 
+// An instant as a time server sends it, to the whole second; the era is implied.
+inline quint32 AnswerOf(TClockInstant instant)
+{
+    using namespace std::chrono;
+    const auto unixSeconds = floor<seconds>(instant).time_since_epoch().count();
+    return static_cast<quint32>(unixSeconds + quorvel::kSecondsFrom1900To1970);
+}
+
 // The settable instant as a time server sends it.
 inline quint32 SettableAnswer()
 {
-    using namespace std::chrono;
-    const auto unixSeconds = floor<seconds>(SettableInstant()).time_since_epoch().count();
-    return static_cast<quint32>(unixSeconds + quorvel::kSecondsFrom1900To1970);
+    return AnswerOf(SettableInstant());
 }
