@@ -5,6 +5,7 @@
 #include "ClockCauses.h"
 #include "ClockKindText.h"
 #include "ClockPrivilege.h"
+#include "LogCapture.h"
 #include "PosixClock.h"
 #include "SettableSample.h"
 #include "SystemClock.h"
@@ -18,6 +19,7 @@
 #include <QDBusVariant>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -488,19 +490,21 @@ void tst_Clock::failureLoggedOnceWithTheSystemsWords()
     TTimedateClock clock(errorName.isEmpty() ? QStringLiteral("unix:path=") + detail
                                              : FBus.Address());
     QLoggingCategory::setFilterRules(QStringLiteral("quorvel.clock.info=true"));
-    QTest::ignoreMessage(
-        QtInfoMsg,
-        QRegularExpression(QStringLiteral("^timedate1 did not set the clock: "
-                                          "%1 %2 -- .*%3")
-                               .arg(QLatin1String(KindName(kind)),
-                                    QRegularExpression::escape(clockcause::CauseText(kind)),
-                                    QRegularExpression::escape(detail))));
+    const auto restore = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    const TLogCapture log("quorvel.clock");
     const TClockResult result = clock.SetSystemTime(SettableTime());
-    QLoggingCategory::setFilterRules(QString());
 
     QVERIFY(!result.Ok);
     QCOMPARE(result.Kind, kind);
     QVERIFY2(!result.Cause.contains(detail), qPrintable(result.Cause));
+    const QStringList logged = log.Texts();
+    // Once, with the kind, its sentence and the system's own words after them.
+    QCOMPARE(logged.size(), 1);
+    const QRegularExpression line(QStringLiteral("^timedate1 did not set the clock: %1 %2 -- .*%3")
+                                      .arg(QLatin1String(KindName(kind)),
+                                           QRegularExpression::escape(clockcause::CauseText(kind)),
+                                           QRegularExpression::escape(detail)));
+    QVERIFY2(line.match(logged.front()).hasMatch(), qPrintable(logged.front()));
 }
 
 void tst_Clock::timedateGivesUpWhenApplicationQuits()
