@@ -153,16 +153,23 @@ void tst_Desktop::x11ClassAndIcons()
         Run(QStringLiteral("xprop"), {"-id", window, "WM_CLASS"}, environment).trimmed();
     QCOMPARE(classes.section(u',', 1).trimmed(), u'"' + FEntry.WindowClass + u'"');
 
-    // Every size of the installed hicolor set; -len: xprop cuts long values short.
+    // Every size of the installed hicolor set; -len: xprop cuts long values short. The window
+    // is listed from its creation on, a moment before Qt gives it the icon, so ask until the
+    // icon is there.
     static const QRegularExpression iconSize(QStringLiteral(R"(Icon \((\d+) x (\d+)\))"));
+    const auto iconSizes = [&] {
+        QStringList sizes;
+        for (const auto &match : iconSize.globalMatch(
+                 Run(QStringLiteral("xprop"), {"-len", "10000000", "-id", window, "_NET_WM_ICON"},
+                     environment)))
+            sizes << match.captured(1) + u'x' + match.captured(2);
+        sizes.sort();
+        return sizes;
+    };
     QStringList sizes;
-    for (const auto &match : iconSize.globalMatch(
-             Run(QStringLiteral("xprop"), {"-len", "10000000", "-id", window, "_NET_WM_ICON"},
-                 environment)))
-        sizes << match.captured(1) + u'x' + match.captured(2);
+    QTRY_VERIFY_WITH_TIMEOUT(!(sizes = iconSizes()).isEmpty(), kWindowTimeOutMs);
     QStringList hicolor =
         QDir(QStringLiteral(QUORVEL_HICOLOR)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    sizes.sort();
     hicolor.sort();
     QVERIFY(hicolor.size() > 1);
     QCOMPARE(sizes, hicolor);
