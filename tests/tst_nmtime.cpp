@@ -381,6 +381,9 @@ void tst_NMTime::hostForms_data()
     QTest::newRow("full-width [IPv6]:port") << QStringLiteral("［：：１］：%2") << v6 << true;
     QTest::newRow("name") << "localhost" << v4 << false;
     QTest::newRow("name:port") << "localhost:%1" << v4 << true;
+    // IDNA drops the soft hyphen: the resolver would be given "localhost".
+    QTest::newRow("name with a soft hyphen in it")
+        << QStringLiteral("local\u00ADhost:%1") << v4 << true;
     QTest::newRow("bare IPv6 literal has no port") << "::1" << v6 << false;
     QTest::newRow("[IPv6]") << "[::1]" << v6 << false;
     QTest::newRow("[IPv6]:port") << "[::1]:%1" << v6 << true;
@@ -401,6 +404,12 @@ void tst_NMTime::hostForms()
     if (host.contains(u'{') && !loopback.isValid())
         QSKIP("no loopback interface here");
     TNMTime client;
+    // This machine's names and addresses are answered without asking any resolver.
+    auto lookups = std::make_shared<std::atomic<int>>(0);
+    client.Resolver = [lookups](const QString &) {
+        ++*lookups;
+        return QList<QHostAddress>();
+    };
     const quint16 port = peer.Port();
     QString typed = host;
     typed.replace(QStringLiteral("%1"), QString::number(port))
@@ -413,6 +422,7 @@ void tst_NMTime::hostForms()
     const TOutcome outcome = Query(client);
     QVERIFY2(outcome.Value == kAnswer, outcome.Describe());
     QCOMPARE(peer.Connections(), 1);
+    QCOMPARE(lookups->load(), 0);
 }
 
 void tst_NMTime::namesAreLookedUp_data()
@@ -487,6 +497,8 @@ void tst_NMTime::badHostNeverConnects_data()
         << QStringLiteral("foo.ｉｎｖａｌｉｄ") << F::CannotResolve;
     QTest::newRow("never-existing domain after an ideographic full stop")
         << QStringLiteral("foo。invalid") << F::CannotResolve;
+    QTest::newRow("never-existing domain with a byte order mark in it")
+        << QStringLiteral("foo。inva\uFEFFlid") << F::CannotResolve;
     QTest::newRow("name with a space") << "time server.example" << F::BadName;
     QTest::newRow("unspecified IPv4") << "0.0.0.0" << F::Unspecified;
     QTest::newRow("unspecified IPv4 with port") << "0.0.0.0:%1" << F::Unspecified;

@@ -90,10 +90,13 @@ bool IsUnder(const QString &name, QLatin1StringView domain)
 }
 
 // A name that keeps the name rules, to look up or one RFC 6761 answers without asking
-// anyone: "localhost" names are this machine, ".invalid" names never exist.
+// anyone: "localhost" names are this machine, ".invalid" names never exist. Both are judged
+// on the form the resolver would be given, after IDNA has dropped what it maps away (a soft
+// hyphen, a byte order mark); empty when IDNA refuses the name.
 void SetName(THostTarget &target, const QString &name, const QString &ace)
 {
-    if (IsUnder(name, QLatin1StringView("invalid")))
+    const QString &resolved = ace.isEmpty() ? name : ace;
+    if (IsUnder(resolved, QLatin1StringView("invalid")))
         Refuse(SockFailure(TSockFailure::CannotResolve, name));
     switch (NameFault(name, ace)) {
     case TNameFault::None:
@@ -107,7 +110,7 @@ void SetName(THostTarget &target, const QString &name, const QString &ace)
     }
     target.Name = name;
     target.AceName = ace;
-    if (IsUnder(name, QLatin1StringView("localhost")))
+    if (IsUnder(resolved, QLatin1StringView("localhost")))
         target.Scope = TNameScope::Loopback;
 }
 

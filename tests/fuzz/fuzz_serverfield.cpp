@@ -124,9 +124,12 @@ void CheckName(const THostTarget &target, const QString &typed)
     const QString comparable = ComparableName(ace);
     if (comparable == u"invalid" || comparable.endsWith(QLatin1StringView(".invalid")))
         Broken("a name under .invalid, which never exists", typed, ace);
-    if (target.Scope == TNameScope::Loopback && comparable != u"localhost" &&
-        !comparable.endsWith(QLatin1StringView(".localhost")))
-        Broken("taken for this machine but not under localhost", typed, ace);
+    const bool underLocalhost =
+        comparable == u"localhost" || comparable.endsWith(QLatin1StringView(".localhost"));
+    if ((target.Scope == TNameScope::Loopback) != underLocalhost)
+        Broken(underLocalhost ? "a name of this machine handed to the resolver"
+                              : "taken for this machine but not under localhost",
+               typed, ace);
 }
 
 } // namespace
